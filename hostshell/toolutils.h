@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace hostshell {
+
+/// The outcome of one command run: ok when the child started and exited with status 0.
+/// output holds the child's standard output byte for byte, or the start error's message.
+struct CommandResult {
+    bool ok = false;
+    QByteArray output;
+
+    friend bool operator==(const CommandResult &, const CommandResult &) = default;
+};
+
+/// Windows' hidden-console request for a child: STARTF_USESHOWWINDOW with show-window 0.
+struct StartupInfo {
+    unsigned long flags = 0;
+    unsigned short show_window = 0;
+};
+
+/// How a child is started. std::nullopt means "not set on this system".
+struct LaunchOptions {
+    bool capture_stdout = false; ///< through a pipe; otherwise the child writes to ours
+    bool close_stdin = true;     ///< a pipe closed once the child runs: it reads end-of-file
+    bool drop_stderr = true;     ///< discarded, so the child can never block on it
+    std::optional<StartupInfo> startupinfo; ///< Windows only
+    std::optional<QProcessEnvironment> env; ///< Windows: the parent's whole environment
+};
+
+/// The launch options every runner uses; include_stdout adds the standard-output capture.
+LaunchOptions subprocess_args(bool include_stdout = true);
+
+/// Runs an argument list directly: the first element names the program, every further
+/// element reaches it as exactly one argument. Blocks until the child has ended.
+CommandResult safe_subprocess(const QStringList &command_array);
+
+/// Runs one command line through the system command interpreter.
+CommandResult safe_subprocess(const QString &command_line);
+
+/// Runs a command line through the system command interpreter and returns its output; on
+/// failure "OSERROR " plus the system's message, or the command, a blank and the output.
+QString call_subprocess(const QString &command);
+
+/// Replaces the whole file at filepath (links resolved) with what write puts into the stream,
+/// through a temporary file beside it, fsync and one rename; the result has permissions 644.
+/// An exception thrown by write leaves the file untouched and reaches the caller.
+void atomic_write(const std::filesystem::path &filepath,
+                  const std::function<void(QTextStream &)> &write);
+
+} // namespace hostshell

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the runner and the writer need from the operating system; one source file per system.
+
+#include "toolutils.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace hostshell::platform {
+
+std::optional<StartupInfo> startupinfo();
+std::optional<QProcessEnvironment> environment();
+void apply_startupinfo(QProcess &process, const StartupInfo &info);
+
+/// Makes process run command_line through the system command interpreter.
+void set_command_line(QProcess &process, const QString &command_line);
+
+/// Forces the open file's data onto the storage device; throws std::system_error.
+void sync_to_disk(QFile &file);
+
+} // namespace hostshell::platform

@@ -1,0 +1,245 @@
+#include "toolutils.h"
+
+#include <QFile>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using hostshell::CommandResult;
+
+namespace {
+
+struct Record {
+    QtMsgType type;
+    QString text;
+};
+
+// Collects the log records a runner call makes.
+class RecordLog {
+public:
+    RecordLog() {
+        records().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                records().push_back({type, text});
+            });
+    }
+    ~RecordLog() { qInstallMessageHandler(previous_); }
+
+    static std::vector<Record> &records() {
+        static std::vector<Record> all;
+        return all;
+    }
+    QStringList errors() const {
+        QStringList texts;
+        for (const Record &record : records()) {
+            if (record.type == QtCriticalMsg) {
+                texts << record.text;
+            }
+        }
+        return texts;
+    }
+    qsizetype infos() const {
+        return std::count_if(records().begin(), records().end(),
+                             [](const Record &r) { return r.type == QtInfoMsg; });
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+QStringList child(const QStringList &arguments) {
+    return QStringList{QStringLiteral(TESTCHILD_PATH)} + arguments;
+}
+
+TEST(SafeSubprocess, MissingProgramGivesTheSystemMessageAndOneOSErrorRecord) {
+    RecordLog log;
+    const CommandResult result = hostshell::safe_subprocess(QStringList{"/nonexistent/maro-tool"});
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.output.isEmpty());
+    ASSERT_EQ(log.errors().size(), 1);
+    EXPECT_TRUE(log.errors()[0].startsWith("OSError")) << log.errors()[0].toStdString();
+    EXPECT_EQ(log.errors()[0], "OSError" + QString::fromUtf8(result.output));
+    EXPECT_EQ(log.infos(), 1);
+}
+
+TEST(SafeSubprocess, NonZeroExitLogsCalledProcessErrorCommandAndOutputInOrder) {
+    RecordLog log;
+    const CommandResult result = hostshell::safe_subprocess(child({"print", "refused\n", "1"}));
+
+    EXPECT_EQ(result, (CommandResult{false, "refused\n"}));
+    const QStringList errors = log.errors();
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_EQ(errors[0], "CalledProcessError");
+    EXPECT_TRUE(errors[1].contains("print")) << errors[1].toStdString();
+    EXPECT_EQ(errors[2], "refused\n");
+}
+
+TEST(SafeSubprocess, SilentSuccessGivesEmptyOutputAndNoErrorRecord) {
+    RecordLog log;
+    EXPECT_EQ(hostshell::safe_subprocess(child({"print", "", "0"})), (CommandResult{true, ""}));
+    EXPECT_TRUE(log.errors().isEmpty());
+    EXPECT_EQ(log.infos(), 1);
+}
+
+TEST(SafeSubprocess, OutputArrivesAsBytesWithLineEndsUntouched) {
+    const QByteArray text = "first\r\nsecond\nno end";
+    EXPECT_EQ(hostshell::safe_subprocess(child({"print", QString::fromLatin1(text), "0"})).output,
+              text);
+}
+
+TEST(SafeSubprocess, ChildReadingStandardInputSeesEndOfFileAtOnce) {
+    EXPECT_EQ(hostshell::safe_subprocess(child({"stdin"})),
+              (CommandResult{true, "end of input after 0 bytes\n"}));
+}
+
+TEST(SafeSubprocess, EveryArgumentReachesTheChildUnchangedAsOneArgument) {
+    const QStringList arguments{"Ethernet 2", "本地连接", R"(say "hi")",  "a&b",
+                                "a|b",        "-x",       "--name=Wi-Fi", "$HOME",
+                                "*",          "",         "back\\slash",  "semi;colon"};
+    const CommandResult result = hostshell::safe_subprocess(child(QStringList{"args"} + arguments));
+
+    ASSERT_TRUE(result.ok);
+    QByteArray expected;
+    for (const QString &argument : arguments) {
+        expected += argument.toUtf8() + '\0';
+    }
+    EXPECT_EQ(result.output, expected);
+}
+
+TEST(SafeSubprocess, ChildFloodingBothStreamsFinishesAndStdoutArrivesWhole) {
+    constexpr int mebibyte = 1 << 20;
+    const CommandResult result =
+        hostshell::safe_subprocess(child({"flood", QString::number(mebibyte)}));
+
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.output, QByteArray(mebibyte, 'x'));
+}
+
+TEST(SafeSubprocess, CommandLineRunsThroughTheCommandInterpreter) {
+    EXPECT_EQ(hostshell::safe_subprocess(QString("printf 'a b' | tr ' ' _")),
+              (CommandResult{true, "a_b"}));
+    EXPECT_FALSE(hostshell::safe_subprocess(QString("exit 3")).ok);
+}
+
+TEST(CallSubprocess, GivesOutputOrTheCommandFollowedByItsOutput) {
+    RecordLog log;
+    EXPECT_EQ(hostshell::call_subprocess("echo fine"), "fine\n");
+    EXPECT_EQ(hostshell::call_subprocess("echo broken; exit 4"), "echo broken; exit 4 broken\n");
+    EXPECT_TRUE(RecordLog::records().empty());
+}
+
+TEST(SubprocessArgs, StdoutCaptureOnlyWhenAskedForAndTheOtherSettingsAlways) {
+    const hostshell::LaunchOptions with = hostshell::subprocess_args(true);
+    const hostshell::LaunchOptions without = hostshell::subprocess_args(false);
+    EXPECT_TRUE(with.capture_stdout);
+    EXPECT_FALSE(without.capture_stdout);
+    for (const auto &options : {with, without}) {
+        EXPECT_TRUE(options.close_stdin);
+        EXPECT_TRUE(options.drop_stderr);
+        // Both are Windows settings; here children inherit and no console exists.
+        EXPECT_FALSE(options.startupinfo.has_value());
+        EXPECT_FALSE(options.env.has_value());
+    }
+}
+
+namespace fs = std::filesystem;
+
+class AtomicWrite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/maro-atomic-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        // A tight umask shows that the writer sets the bits itself.
+        previousUmask_ = ::umask(077);
+    }
+    void TearDown() override {
+        ::umask(previousUmask_);
+        fs::remove_all(dir_);
+    }
+
+    static std::string read(const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void put(const fs::path &path, const std::string &content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static fs::perms bits(const fs::path &path) {
+        return fs::status(path).permissions() & fs::perms::mask;
+    }
+    std::vector<fs::path> entries() const {
+        std::vector<fs::path> found;
+        for (const auto &entry : fs::directory_iterator(dir_)) {
+            found.push_back(entry.path().filename());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    static constexpr auto mode644 = fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::others_read;
+    fs::path dir_;
+    mode_t previousUmask_ = 0;
+};
+
+TEST_F(AtomicWrite, NewTargetGetsTheContentAndMode644WithNothingLeftBeside) {
+    const fs::path target = dir_ / "settings.txt";
+    hostshell::atomic_write(target, [](QTextStream &out) { out << "line 1\nline 2\n"; });
+
+    EXPECT_EQ(read(target), "line 1\nline 2\n");
+    EXPECT_EQ(bits(target), mode644);
+    EXPECT_EQ(entries(), std::vector<fs::path>{"settings.txt"});
+}
+
+TEST_F(AtomicWrite, ExistingTargetWithOtherPermissionsEndsAt644) {
+    const fs::path target = dir_ / "hosts";
+    put(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+
+    hostshell::atomic_write(target, [](QTextStream &out) { out << "new"; });
+
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(bits(target), mode644);
+}
+
+TEST_F(AtomicWrite, SymbolicLinkStaysALinkAndThePointedToFileIsReplaced) {
+    fs::create_directory(dir_ / "real");
+    const fs::path file = dir_ / "real" / "data";
+    put(file, "old");
+    const fs::path link = dir_ / "link";
+    fs::create_symlink("real/data", link);
+
+    hostshell::atomic_write(link, [](QTextStream &out) { out << "replaced"; });
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "real/data");
+    EXPECT_EQ(read(file), "replaced");
+    EXPECT_EQ(fs::directory_iterator(dir_ / "real")->path(), file) << "temporary file left";
+}
+
+TEST_F(AtomicWrite, ErrorInsideTheBlockLeavesTheTargetByteForByteAndReachesTheCaller) {
+    const fs::path target = dir_ / "config";
+    const std::string original("keep\r\nme\0exactly", 16);
+    put(target, original);
+
+    EXPECT_THROW(hostshell::atomic_write(target,
+                                         [](QTextStream &out) {
+                                             out << "half written";
+                                             out.flush();
+                                             throw std::runtime_error("caller failed");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(read(target), original);
+}
+
+TEST_F(AtomicWrite, MissingDirectoryIsAnError) {
+    EXPECT_THROW(
+        hostshell::atomic_write(dir_ / "absent" / "file", [](QTextStream &out) { out << "x"; }),
+        std::exception);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "toolutils.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace netconfig {
+
+enum class AddressFamily { IPv4, IPv6, Other };
+
+/// One address record of an interface, as the system reports it.
+struct AddressRecord {
+    AddressFamily family = AddressFamily::Other;
+    QString address;
+    QString netmask; ///< dotted decimal for IPv4
+};
+
+struct InterfaceAddresses {
+    QString name; ///< the name netsh knows the interface by
+    QList<AddressRecord> records;
+};
+
+/// One reading of the system's interfaces: addresses in adapter order, and up flags by name.
+struct InterfaceSnapshot {
+    QList<InterfaceAddresses> interfaces;
+    QHash<QString, bool> up; ///< operational (up and running); a missing name counts as down
+};
+
+/// The operating system as this library sees it: the interface query and the command runner.
+struct Host {
+    std::function<InterfaceSnapshot()> queryInterfaces;
+    std::function<hostshell::CommandResult(const QStringList &)> runCommand;
+};
+
+/// The real system: QNetworkInterface and safe_subprocess.
+Host systemHost();
+
+/// The qualifying interfaces, position by position, all from one snapshot.
+struct InterfaceLists {
+    QStringList interfacesNames;
+    QStringList interfacesInfos;
+    QList<bool> interfacesState;
+};
+
+/// Names, info texts and up flags of the qualifying interfaces from a single snapshot.
+InterfaceLists getNetInterfaces(const Host &host);
+
+/// The names of the qualifying interfaces.
+QStringList getNetInterfacesNames(const Host &host);
+
+/// Info texts and up flags of the qualifying interfaces.
+std::pair<QStringList, QList<bool>> getNetInterfacesInfos(const Host &host);
+
+/// The qualifying addresses of one interface and their netmasks, in record order.
+std::pair<QStringList, QStringList> getIpAddresses(const Host &host, const QString &interfaceName);
+
+/// Whether netsh reports the interface as configured through DHCP.
+bool hasDHCP(const Host &host, const QString &interfaceName);
+
+/// Adds a static address and puts back any address the interface lost on the way.
+/// Returns the last netsh run's result.
+hostshell::CommandResult addIpAddress(const Host &host, const QString &interfaceName,
+                                      const QString &ipAddress, const QString &ipMask);
+
+/// Deletes an address unless it would be the interface's last one; std::nullopt when nothing
+/// was run for that reason.
+std::optional<hostshell::CommandResult>
+deleteIpAddress(const Host &host, const QString &interfaceName, const QString &ipAddress);
+
+/// Hands the interface back to DHCP.
+hostshell::CommandResult enableDHCP(const Host &host, const QString &interfaceName);
+
+} // namespace netconfig

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A throw-away network for system tests: a "pc" and an "ap" network namespace joined by a
+// veth pair. The ap side holds 192.168.188.253/24, a DHCP server for 192.168.188.100-150 and
+// a web page on port 80. Nothing of it lives in the host's namespace.
+namespace rig {
+
+/// Empty when system tests can run here; otherwise why not (not root, no netns, a tool missing).
+std::string unavailableReason();
+
+struct RunResult {
+    int status = -1;    ///< exit status, or -1 when the program did not exit normally
+    std::string output; ///< standard output
+};
+
+class Rig {
+public:
+    /// Builds the rig under names unique to this process; sweeps leftovers of crashed runs
+    /// first. Throws std::runtime_error when it cannot be built.
+    Rig();
+    /// Tears everything down; also done for SIGINT, SIGTERM and SIGHUP.
+    ~Rig();
+    Rig(const Rig &) = delete;
+    Rig &operator=(const Rig &) = delete;
+
+    const std::string &pcNamespace() const { return pcNamespace_; }
+    const std::string &apNamespace() const { return apNamespace_; }
+    /// The pc namespace's side of the veth pair; it starts up, without an IPv4 address.
+    static constexpr const char *pcInterface = "pc0";
+    static constexpr const char *apAddress = "192.168.188.253";
+    /// The text the AP's web page serves at "/".
+    static constexpr const char *apPageMarker = "Maro test access point";
+
+    /// Adds count further veth interfaces to the pc namespace, named pc1, pc2, ..., each up
+    /// with its own 10.77.N.1/24 address.
+    void addExtraInterfaces(int count);
+
+    /// Runs argv inside the pc namespace (or the ap one) without a shell; stderr is dropped.
+    RunResult runInPc(const std::vector<std::string> &argv) const;
+    RunResult runInAp(const std::vector<std::string> &argv) const;
+
+    /// The IPv4 addresses of an interface of the pc namespace as "ADDR/PREFIX", kernel order.
+    std::vector<std::string> pcAddresses(const std::string &interfaceName = pcInterface) const;
+
+private:
+    std::string id_;
+    std::string pcNamespace_;
+    std::string apNamespace_;
+    int extraInterfaces_ = 0;
+};
+
+/// Moves the calling thread into a named network namespace for its lifetime, and back.
+class ScopedNamespace {
+public:
+    explicit ScopedNamespace(const std::string &name);
+    ~ScopedNamespace();
+    ScopedNamespace(const ScopedNamespace &) = delete;
+    ScopedNamespace &operator=(const ScopedNamespace &) = delete;
+
+private:
+    int original_ = -1;
+};
+
+} // namespace rig

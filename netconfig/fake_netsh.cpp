@@ -1,0 +1,243 @@
+#include "fake_netsh.h"
+
+#include <QHostAddress>
+#include <algorithm>
+#include <bit>
+
+namespace netconfig::fakes {
+
+namespace {
+
+// A literal, not a QString object: the command builders also serve static test tables.
+constexpr QLatin1StringView NETSH("netsh");
+
+/// One line of netsh's output.
+QByteArray line(const QString &text) {
+    return text.toUtf8() + "\r\n";
+}
+
+hostshell::CommandResult failure(const QString &message) {
+    return {false, line(message)};
+}
+
+/// "    Label:" padded so that values line up in one column, as netsh prints them.
+QByteArray labelled(const QString &label, const QString &value) {
+    const QString field = label + QLatin1Char(':');
+    return line(QStringLiteral("    ") +
+                field.leftJustified(std::max<qsizetype>(38, field.size() + 1)) + value);
+}
+
+/// "192.168.1.0/24 (mask 255.255.255.0)" for 192.168.1.5 with 255.255.255.0.
+QString subnetPrefix(const FakeAddress &address) {
+    const quint32 ip = QHostAddress(address.address).toIPv4Address();
+    const quint32 mask = QHostAddress(address.mask).toIPv4Address();
+    return QStringLiteral("%1/%2 (mask %3)")
+        .arg(QHostAddress(ip & mask).toString())
+        .arg(std::popcount(mask))
+        .arg(address.mask);
+}
+
+/// "interface ip VERB OBJECT ..." (or "interface ipv4 ...") with size words after "netsh".
+bool isForm(const QStringList &args, const char *verb, const char *object, qsizetype size) {
+    return args.size() == size && args[0] == QLatin1String("interface") &&
+           (args[1] == QLatin1String("ip") || args[1] == QLatin1String("ipv4")) &&
+           args[2] == QLatin1String(verb) && args[3] == QLatin1String(object);
+}
+
+} // namespace
+
+QStringList addAddressCommand(const QString &name, const QString &address, const QString &mask) {
+    return {NETSH, "interface", "ip", "add", "address", name, address, mask};
+}
+
+QStringList deleteAddressCommand(const QString &name, const QString &address) {
+    return {NETSH, "interface", "ip", "delete", "address", name, address};
+}
+
+QStringList setDhcpCommand(const QString &name) {
+    return {NETSH, "interface", "ip", "set", "address", name, "dhcp"};
+}
+
+QStringList showConfigCommand(const QString &name) {
+    return {NETSH, "interface", "ip", "show", "config", name};
+}
+
+QByteArray configReport(const FakeInterface &row) {
+    QByteArray report = line({});
+    report += line(QStringLiteral("Configuration for interface \"%1\"").arg(row.name));
+    report += labelled("DHCP enabled", row.dhcp ? "Yes" : "No");
+    for (const FakeAddress &address : row.ipv4) {
+        report += labelled("IP Address", address.address);
+        report += labelled("Subnet Prefix", subnetPrefix(address));
+    }
+    report += labelled("InterfaceMetric", "25");
+    if (row.dhcp) {
+        report += labelled("DNS servers configured through DHCP", "None");
+        report += labelled("Register with which suffix", "Primary only");
+        report += labelled("WINS servers configured through DHCP", "None");
+    } else {
+        report += labelled("Statically Configured DNS Servers", "None");
+        report += labelled("Register with which suffix", "Primary only");
+        report += labelled("Statically Configured WINS Servers", "None");
+    }
+    report += line({});
+    return report;
+}
+
+FakeNetsh::FakeNetsh(QList<FakeInterface> interfaces) : interfaces_(std::move(interfaces)) {}
+
+Host FakeNetsh::host() {
+    return Host{
+        [this] { return queryInterfaces(); },
+        [this](const QStringList &command) { return runCommand(command); },
+    };
+}
+
+FakeInterface *FakeNetsh::find(const QString &name) {
+    const auto it = std::find_if(interfaces_.begin(), interfaces_.end(),
+                                 [&](const FakeInterface &row) { return row.name == name; });
+    return it == interfaces_.end() ? nullptr : &*it;
+}
+
+const FakeInterface *FakeNetsh::find(const QString &name) const {
+    return const_cast<FakeNetsh *>(this)->find(name);
+}
+
+QStringList FakeNetsh::addresses(const QString &name) const {
+    QStringList result;
+    if (const FakeInterface *row = find(name)) {
+        for (const FakeAddress &address : row->ipv4) {
+            result.append(address.address);
+        }
+    }
+    return result;
+}
+
+void FakeNetsh::removeInterface(const QString &name) {
+    interfaces_.removeIf([&](const FakeInterface &row) { return row.name == name; });
+}
+
+InterfaceSnapshot FakeNetsh::queryInterfaces() {
+    ++queryCount_;
+    InterfaceSnapshot snapshot;
+    for (const FakeInterface &row : interfaces_) {
+        InterfaceAddresses entry{row.name, {}};
+        for (const FakeAddress &address : row.ipv4) {
+            entry.records.append({AddressFamily::IPv4, address.address, address.mask});
+        }
+        entry.records.append(row.otherRecords);
+        snapshot.interfaces.append(std::move(entry));
+        snapshot.up.insert(row.name, row.up);
+    }
+    return snapshot;
+}
+
+hostshell::CommandResult FakeNetsh::runCommand(const QStringList &command) {
+    const int index = int(commands_.size());
+    commands_.append(command);
+    if (command.value(0) != NETSH) {
+        // What the runner reports when the program cannot be started at all.
+        return {false, "The system cannot find the file specified."};
+    }
+    applyDropRule(command);
+    for (const FailRule &rule : failRules_) {
+        if (rule.matches(index, command)) {
+            return {false, rule.output};
+        }
+    }
+    return answer(command.mid(1));
+}
+
+hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
+    const QString &name = args.value(4); // every form names the interface in the same place
+    FakeInterface *row = find(name);
+    const auto unknown = [&] {
+        return failure(QStringLiteral("There is no interface named \"%1\".").arg(name));
+    };
+
+    if (isForm(args, "add", "address", 7)) {
+        const QString &address = args[5];
+        if (row == nullptr) {
+            return unknown();
+        }
+        if (addresses(name).contains(address)) {
+            return failure(QStringLiteral("The object already exists."));
+        }
+        row->ipv4.append({address, args[6]});
+        row->dhcp = false; // a static address takes a Windows interface out of DHCP
+        return {true, line({})};
+    }
+    if (isForm(args, "delete", "address", 6)) {
+        const QString &address = args[5];
+        if (row == nullptr) {
+            return unknown();
+        }
+        if (row->ipv4.removeIf([&](const FakeAddress &a) { return a.address == address; }) == 0) {
+            return failure(
+                QStringLiteral("The address %1 is not on interface \"%2\".").arg(address, name));
+        }
+        return {true, line({})};
+    }
+    if (isForm(args, "set", "address", 6) && args[5] == QLatin1String("dhcp")) {
+        if (row == nullptr) {
+            return unknown();
+        }
+        if (row->dhcp) {
+            return failure(QStringLiteral("DHCP is already enabled on this interface."));
+        }
+        // Outside DHCP every IPv4 address is a static one.
+        row->ipv4.clear();
+        if (row->lease) {
+            row->ipv4.append(*row->lease);
+        }
+        row->dhcp = true;
+        return {true, line({})};
+    }
+    if (isForm(args, "show", "config", 5)) {
+        if (row == nullptr) {
+            return unknown();
+        }
+        return {true, configReport(*row)};
+    }
+    return failure(QStringLiteral("The following command was not found: %1.").arg(args.join(' ')));
+}
+
+void FakeNetsh::applyDropRule(const QStringList &command) {
+    const QStringList args = command.mid(1);
+    FakeInterface *row = isForm(args, "add", "address", 7) ? find(args[4]) : nullptr;
+    if (row == nullptr) {
+        return;
+    }
+    const auto rule = std::find_if(dropRules_.begin(), dropRules_.end(),
+                                   [&](const DropRule &drop) { return drop.name == row->name; });
+    if (rule == dropRules_.end()) {
+        return;
+    }
+    row->ipv4.removeIf(
+        [&](const FakeAddress &address) { return rule->addresses.contains(address.address); });
+    dropRules_.erase(rule);
+}
+
+void FakeNetsh::failRun(int index, QByteArray output) {
+    failRules_.append(
+        {[index](int run, const QStringList &) { return run == index; }, std::move(output)});
+}
+
+void FakeNetsh::failRunsMatching(std::function<bool(const QStringList &)> matches,
+                                 QByteArray output) {
+    failRules_.append({[matches = std::move(matches)](int, const QStringList &command) {
+                           return matches(command);
+                       },
+                       std::move(output)});
+}
+
+void FakeNetsh::dropOnNextAdd(const QString &name, QStringList addresses) {
+    dropRules_.append({name, std::move(addresses)});
+}
+
+void FakeNetsh::clearRecords() {
+    commands_.clear();
+    queryCount_ = 0;
+}
+
+} // namespace netconfig::fakes

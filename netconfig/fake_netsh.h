@@ -1,0 +1,129 @@
+#pragma once
+
+// A fake netsh world for tests: a table of interfaces that serves as a netconfig::Host. Its
+// interface query reads the table, and its command runner answers the four netsh argument
+// lists the library sends the way Windows' netsh does, changing the table as it goes. It
+// records every run and every query, and can be told to fail a run or to drop addresses on an
+// add, so a test reads as a scenario:
+//
+//     FakeNetsh world({{.name = "Wi-Fi", .ipv4 = {{"10.0.0.5", "255.0.0.0"}}}});
+//     world.dropOnNextAdd("Wi-Fi", {"10.0.0.5"});
+//     addIpAddress(world.host(), "Wi-Fi", "192.168.188.250", "255.255.255.0");
+//     EXPECT_EQ(world.commands(), (QList<QStringList>{addAddressCommand(...), ...}));
+
+#include "netconfig.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace netconfig::fakes {
+
+/// One IPv4 address of a fake interface with its dotted-decimal netmask.
+struct FakeAddress {
+    QString address;
+    QString mask;
+
+    friend bool operator==(const FakeAddress &, const FakeAddress &) = default;
+};
+
+/// One row of the table. Every member has a default, so rows read as designated initializers.
+struct FakeInterface {
+    QString name{};
+    bool up = true;
+    QList<FakeAddress> ipv4{};           ///< reported in this order
+    QList<AddressRecord> otherRecords{}; ///< IPv6, link layer, ...: reported after the IPv4 ones
+    bool dhcp = false;                   ///< configured through DHCP, as "show config" reports
+    std::optional<FakeAddress> lease{};  ///< what "set address NAME dhcp" hands out, if anything
+};
+
+/// The argument lists the library sends, "netsh" first.
+QStringList addAddressCommand(const QString &name, const QString &address, const QString &mask);
+QStringList deleteAddressCommand(const QString &name, const QString &address);
+QStringList setDhcpCommand(const QString &name);
+QStringList showConfigCommand(const QString &name);
+
+/// netsh's "show config" report of one interface, as Windows lays it out (CRLF line ends).
+/// A DHCP interface has "DNS servers configured through DHCP:", a static one
+/// "Statically Configured DNS Servers:".
+QByteArray configReport(const FakeInterface &row);
+
+/// The fake world. Not copyable: the Hosts it hands out point at it.
+class FakeNetsh {
+public:
+    FakeNetsh() = default;
+    explicit FakeNetsh(QList<FakeInterface> interfaces);
+    FakeNetsh(const FakeNetsh &) = delete;
+    FakeNetsh &operator=(const FakeNetsh &) = delete;
+
+    /// A Host over this world; it refers to the world, which must outlive it.
+    Host host();
+
+    /// The table, in the order the query reports it. Tests may change it between calls.
+    QList<FakeInterface> &interfaces() { return interfaces_; }
+    const QList<FakeInterface> &interfaces() const { return interfaces_; }
+    /// The row named name, or nullptr.
+    FakeInterface *find(const QString &name);
+    const FakeInterface *find(const QString &name) const;
+    /// The IPv4 address texts of the row named name, in order; empty when there is no such row.
+    QStringList addresses(const QString &name) const;
+    /// Removes the row named name, as when an adapter is unplugged.
+    void removeInterface(const QString &name);
+
+    /// The interface query: every row in table order, with its up flag. Counted in queryCount().
+    InterfaceSnapshot queryInterfaces();
+
+    /// The command runner. Recorded in commands(). Answers:
+    /// - "netsh interface ip add address NAME ADDR MASK": appends (ADDR, MASK) and takes the
+    ///   interface out of DHCP, as Windows does; fails if NAME is unknown or ADDR is present.
+    /// - "netsh interface ip delete address NAME ADDR": removes ADDR; fails if it is absent.
+    /// - "netsh interface ip set address NAME dhcp": removes the static IPv4 addresses, marks
+    ///   the interface DHCP and adds its lease, if any; fails if it is DHCP already.
+    /// - "netsh interface ip show config NAME": configReport() of the row.
+    /// ("ipv4" is accepted for "ip".) A failure is ok=false with a one-line message, as netsh
+    /// prints it. Any other netsh command fails the same way; a program other than netsh
+    /// fails as one that cannot be started, with an operating-system style message.
+    hostshell::CommandResult runCommand(const QStringList &command);
+
+    /// Makes the run at position index of commands() (0 for the first) fail with exactly
+    /// output as its output, without touching the table.
+    void failRun(int index, QByteArray output);
+    /// Makes every run whose argument list matches fail likewise.
+    void failRunsMatching(std::function<bool(const QStringList &)> matches, QByteArray output);
+    /// On the next add command received for name (known to the table), removes addresses
+    /// from it first, as Windows does when an interface leaves DHCP. This happens before the
+    /// run's outcome is decided, so it also applies to an add made to fail. Each call is used
+    /// up by one add; several calls queue up.
+    void dropOnNextAdd(const QString &name, QStringList addresses);
+
+    /// Every argument list run so far, in order.
+    const QList<QStringList> &commands() const { return commands_; }
+    /// How many times the interface query was taken.
+    int queryCount() const { return queryCount_; }
+    /// Forgets the recorded commands and queries; failRun indexes then count from 0 again.
+    void clearRecords();
+
+private:
+    struct FailRule {
+        std::function<bool(int index, const QStringList &)> matches;
+        QByteArray output;
+    };
+    struct DropRule {
+        QString name;
+        QStringList addresses;
+    };
+
+    hostshell::CommandResult answer(const QStringList &netshArguments);
+    void applyDropRule(const QStringList &command);
+
+    QList<FakeInterface> interfaces_;
+    QList<QStringList> commands_;
+    int queryCount_ = 0;
+    QList<FailRule> failRules_;
+    QList<DropRule> dropRules_;
+};
+
+} // namespace netconfig::fakes

@@ -1,0 +1,268 @@
+// The fake netsh world itself: the tests of the library and the window rely on it answering
+// like netsh, so its behaviour is pinned down here.
+
+#include "fake_netsh.h"
+#include "test_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace netconfig;
+using namespace netconfig::fakes;
+
+const FakeAddress A{"192.168.1.5", "255.255.255.0"};
+const FakeAddress B{"10.0.0.5", "255.0.0.0"};
+
+FakeInterface wifi() {
+    return {.name = "Wi-Fi",
+            .ipv4 = {A, B},
+            .otherRecords = {{AddressFamily::IPv6, "fe80::5", "ffff:ffff:ffff:ffff::"}}};
+}
+
+TEST(FakeNetsh, QueryReportsTheTableInOrderWithIpv4RecordsFirst) {
+    FakeNetsh world({wifi(), {.name = "Ethernet", .up = false}});
+
+    const InterfaceSnapshot snapshot = world.queryInterfaces();
+
+    ASSERT_EQ(snapshot.interfaces.size(), 2);
+    EXPECT_EQ(snapshot.interfaces[0].name, "Wi-Fi");
+    ASSERT_EQ(snapshot.interfaces[0].records.size(), 3);
+    EXPECT_EQ(snapshot.interfaces[0].records[0].address, A.address);
+    EXPECT_EQ(snapshot.interfaces[0].records[0].netmask, A.mask);
+    EXPECT_EQ(snapshot.interfaces[0].records[1].address, B.address);
+    EXPECT_EQ(snapshot.interfaces[0].records[2].family, AddressFamily::IPv6);
+    EXPECT_EQ(snapshot.interfaces[1].name, "Ethernet");
+    EXPECT_TRUE(snapshot.interfaces[1].records.isEmpty());
+    EXPECT_EQ(snapshot.up, (QHash<QString, bool>{{"Wi-Fi", true}, {"Ethernet", false}}));
+    EXPECT_EQ(world.queryCount(), 1);
+    EXPECT_TRUE(world.commands().isEmpty());
+}
+
+TEST(FakeNetsh, HostGoesThroughTheWorld) {
+    FakeNetsh world({wifi()});
+    const Host host = world.host();
+
+    host.queryInterfaces();
+    host.runCommand(showConfigCommand("Wi-Fi"));
+
+    EXPECT_EQ(world.queryCount(), 1);
+    EXPECT_EQ(world.commands(), (QList<QStringList>{showConfigCommand("Wi-Fi")}));
+}
+
+TEST(FakeNetsh, StaticReportHasNetshLayout) {
+    FakeNetsh world({wifi()});
+
+    const hostshell::CommandResult result = world.runCommand(showConfigCommand("Wi-Fi"));
+
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.output, "\r\n"
+                             "Configuration for interface \"Wi-Fi\"\r\n"
+                             "    DHCP enabled:                         No\r\n"
+                             "    IP Address:                           192.168.1.5\r\n"
+                             "    Subnet Prefix:                        192.168.1.0/24 (mask "
+                             "255.255.255.0)\r\n"
+                             "    IP Address:                           10.0.0.5\r\n"
+                             "    Subnet Prefix:                        10.0.0.0/8 (mask "
+                             "255.0.0.0)\r\n"
+                             "    InterfaceMetric:                      25\r\n"
+                             "    Statically Configured DNS Servers:    None\r\n"
+                             "    Register with which suffix:           Primary only\r\n"
+                             "    Statically Configured WINS Servers:   None\r\n"
+                             "\r\n");
+}
+
+TEST(FakeNetsh, DhcpReportHasNetshLayout) {
+    FakeNetsh world({{.name = "Ethernet 2", .ipv4 = {{"10.1.2.3", "255.255.0.0"}}, .dhcp = true}});
+
+    const hostshell::CommandResult result = world.runCommand(showConfigCommand("Ethernet 2"));
+
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.output, "\r\n"
+                             "Configuration for interface \"Ethernet 2\"\r\n"
+                             "    DHCP enabled:                         Yes\r\n"
+                             "    IP Address:                           10.1.2.3\r\n"
+                             "    Subnet Prefix:                        10.1.0.0/16 (mask "
+                             "255.255.0.0)\r\n"
+                             "    InterfaceMetric:                      25\r\n"
+                             "    DNS servers configured through DHCP:  None\r\n"
+                             "    Register with which suffix:           Primary only\r\n"
+                             "    WINS servers configured through DHCP: None\r\n"
+                             "\r\n");
+}
+
+TEST(FakeNetsh, AddAppendsAndTakesTheInterfaceOutOfDhcp) {
+    FakeInterface row = wifi();
+    row.dhcp = true;
+    FakeNetsh world({row});
+
+    const hostshell::CommandResult result =
+        world.runCommand(addAddressCommand("Wi-Fi", "192.168.188.250", "255.255.255.0"));
+
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(world.find("Wi-Fi")->ipv4,
+              (QList<FakeAddress>{A, B, {"192.168.188.250", "255.255.255.0"}}));
+    EXPECT_FALSE(world.find("Wi-Fi")->dhcp);
+}
+
+TEST(FakeNetsh, AcceptsIpv4ForIp) {
+    FakeNetsh world({wifi()});
+
+    EXPECT_TRUE(
+        world.runCommand({"netsh", "interface", "ipv4", "delete", "address", "Wi-Fi", A.address})
+            .ok);
+    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{B.address}));
+}
+
+struct RefusalCase {
+    const char *name;
+    QStringList command;
+    QByteArray output;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Refusal : public testing::TestWithParam<RefusalCase> {};
+
+const RefusalCase REFUSAL_CASES[] = {
+    {"AddToUnknownInterface", addAddressCommand("Nope", "1.2.3.4", "255.0.0.0"),
+     "There is no interface named \"Nope\".\r\n"},
+    {"AddPresentAddress", addAddressCommand("Wi-Fi", B.address, "255.255.0.0"),
+     "The object already exists.\r\n"},
+    {"DeleteAbsentAddress", deleteAddressCommand("Wi-Fi", "1.2.3.4"),
+     "The address 1.2.3.4 is not on interface \"Wi-Fi\".\r\n"},
+    {"DeleteOnUnknownInterface", deleteAddressCommand("Nope", A.address),
+     "There is no interface named \"Nope\".\r\n"},
+    {"DhcpOnUnknownInterface", setDhcpCommand("Nope"), "There is no interface named \"Nope\".\r\n"},
+    {"DhcpTwice", setDhcpCommand("Lease"), "DHCP is already enabled on this interface.\r\n"},
+    {"ShowUnknownInterface", showConfigCommand("Nope"),
+     "There is no interface named \"Nope\".\r\n"},
+    {"UnknownCommand",
+     {"netsh", "interface", "ip", "reset"},
+     "The following command was not found: interface ip reset.\r\n"},
+    {"ExtraArgument",
+     {"netsh", "interface", "ip", "set", "address", "Wi-Fi", "dhcp", "now"},
+     "The following command was not found: interface ip set address Wi-Fi dhcp now.\r\n"},
+    {"OtherProgram", {"ip", "addr"}, "The system cannot find the file specified."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, Refusal, testing::ValuesIn(REFUSAL_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(Refusal, FailsWithOneLineAndLeavesTheTableAlone) {
+    const RefusalCase &c = GetParam();
+    FakeNetsh world(
+        {wifi(), {.name = "Lease", .ipv4 = {{"10.9.0.2", "255.255.0.0"}}, .dhcp = true}});
+    const QList<FakeInterface> before = world.interfaces();
+
+    const hostshell::CommandResult result = world.runCommand(c.command);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(world.commands(), (QList<QStringList>{c.command}));
+    ASSERT_EQ(world.interfaces().size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(world.interfaces()[i].ipv4, before[i].ipv4);
+        EXPECT_EQ(world.interfaces()[i].dhcp, before[i].dhcp);
+    }
+}
+
+TEST(FakeNetsh, SetDhcpReplacesStaticAddressesWithTheLease) {
+    FakeInterface row = wifi();
+    row.lease = FakeAddress{"192.168.1.77", "255.255.255.0"};
+    FakeNetsh world({row, {.name = "Other", .ipv4 = {{"10.3.0.1", "255.255.0.0"}}}});
+
+    EXPECT_TRUE(world.runCommand(setDhcpCommand("Wi-Fi")).ok);
+
+    EXPECT_EQ(world.find("Wi-Fi")->ipv4, (QList<FakeAddress>{*row.lease}));
+    EXPECT_EQ(world.find("Wi-Fi")->otherRecords.size(), 1);
+    EXPECT_TRUE(world.find("Wi-Fi")->dhcp);
+    EXPECT_EQ(world.addresses("Other"), (QStringList{"10.3.0.1"}));
+}
+
+TEST(FakeNetsh, SetDhcpWithoutLeaseLeavesNoIpv4Address) {
+    FakeNetsh world({wifi()});
+
+    EXPECT_TRUE(world.runCommand(setDhcpCommand("Wi-Fi")).ok);
+
+    EXPECT_TRUE(world.addresses("Wi-Fi").isEmpty());
+}
+
+TEST(FakeNetsh, FailRunFailsExactlyThatRunWithItsOutput) {
+    FakeNetsh world({wifi()});
+    world.failRun(1, "Access is denied.\r\n");
+
+    const hostshell::CommandResult first =
+        world.runCommand(deleteAddressCommand("Wi-Fi", A.address));
+    const hostshell::CommandResult second =
+        world.runCommand(deleteAddressCommand("Wi-Fi", B.address));
+    const hostshell::CommandResult third = world.runCommand(showConfigCommand("Wi-Fi"));
+
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(second, (hostshell::CommandResult{false, "Access is denied.\r\n"}));
+    EXPECT_TRUE(third.ok);
+    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{B.address}));
+}
+
+TEST(FakeNetsh, FailRunIndexesCountFromTheLastClear) {
+    FakeNetsh world({wifi()});
+    world.runCommand(showConfigCommand("Wi-Fi"));
+    world.queryInterfaces();
+    world.clearRecords();
+    world.failRun(0, "no\r\n");
+
+    EXPECT_EQ(world.queryCount(), 0);
+    EXPECT_FALSE(world.runCommand(showConfigCommand("Wi-Fi")).ok);
+    EXPECT_EQ(world.commands().size(), 1);
+}
+
+TEST(FakeNetsh, FailRunsMatchingFailsEveryMatch) {
+    FakeNetsh world({wifi()});
+    world.failRunsMatching([](const QStringList &command) { return command.contains("show"); },
+                           "The RPC server is unavailable.\r\n");
+
+    EXPECT_FALSE(world.runCommand(showConfigCommand("Wi-Fi")).ok);
+    EXPECT_FALSE(world.runCommand(showConfigCommand("Wi-Fi")).ok);
+    EXPECT_TRUE(world.runCommand(deleteAddressCommand("Wi-Fi", A.address)).ok);
+}
+
+TEST(FakeNetsh, DropOnNextAddIsUsedUpByOneAddInQueueOrder) {
+    FakeNetsh world({wifi(), {.name = "Ethernet", .ipv4 = {{"10.3.0.1", "255.255.0.0"}}}});
+    world.dropOnNextAdd("Wi-Fi", {A.address});
+    world.dropOnNextAdd("Wi-Fi", {B.address});
+
+    world.runCommand(deleteAddressCommand("Wi-Fi", "9.9.9.9")); // not an add: nothing dropped
+    world.runCommand(addAddressCommand("Ethernet", "10.3.0.2", "255.255.0.0")); // other name
+    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{A.address, B.address}));
+
+    world.runCommand(addAddressCommand("Wi-Fi", "10.7.0.1", "255.255.0.0"));
+    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{B.address, "10.7.0.1"}));
+
+    world.runCommand(addAddressCommand("Wi-Fi", "10.7.0.2", "255.255.0.0"));
+    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{"10.7.0.1", "10.7.0.2"}));
+
+    world.runCommand(addAddressCommand("Wi-Fi", "10.7.0.3", "255.255.0.0"));
+    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{"10.7.0.1", "10.7.0.2", "10.7.0.3"}));
+}
+
+TEST(FakeNetsh, DropAppliesEvenToAnAddMadeToFail) {
+    FakeNetsh world({wifi()});
+    world.dropOnNextAdd("Wi-Fi", {A.address, B.address});
+    world.failRun(0, "refused\r\n");
+
+    EXPECT_FALSE(world.runCommand(addAddressCommand("Wi-Fi", "10.7.0.1", "255.255.0.0")).ok);
+    EXPECT_TRUE(world.addresses("Wi-Fi").isEmpty());
+}
+
+TEST(FakeNetsh, RemovedInterfaceIsGoneFromQueryAndCommands) {
+    FakeNetsh world({wifi()});
+    world.removeInterface("Wi-Fi");
+
+    EXPECT_TRUE(world.queryInterfaces().interfaces.isEmpty());
+    EXPECT_EQ(world.find("Wi-Fi"), nullptr);
+    EXPECT_FALSE(world.runCommand(addAddressCommand("Wi-Fi", A.address, A.mask)).ok);
+}
+
+} // namespace

@@ -1,0 +1,485 @@
+#include "fake_netsh.h"
+#include "netconfig.h"
+#include "test_printers.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+#include <optional>
+#include <utility>
+
+using namespace netconfig;
+using netconfig::fakes::FakeAddress;
+using netconfig::fakes::FakeNetsh;
+
+namespace {
+
+AddressRecord v4(const QString &address, const QString &mask = "255.255.255.0") {
+    return {AddressFamily::IPv4, address, mask};
+}
+AddressRecord v6(const QString &address) {
+    return {AddressFamily::IPv6, address, "ffff:ffff:ffff:ffff::"};
+}
+
+const QByteArray DHCP_REPORT = "\r\nConfiguration for interface \"x\"\r\n"
+                               "    DHCP enabled:                         Yes\r\n"
+                               "    DNS servers configured through DHCP:  10.0.0.1\r\n";
+const QByteArray STATIC_REPORT = "\r\nConfiguration for interface \"x\"\r\n"
+                                 "    DHCP enabled:                         No\r\n"
+                                 "    Statically Configured DNS Servers:    10.0.0.1\r\n";
+
+QStringList showConfig(const QString &name) {
+    return {"netsh", "interface", "ip", "show", "config", name};
+}
+
+/// A Host over fixed snapshots (one per query, the last one repeated) whose netsh answers
+/// "show config" with a DHCP report for the names in dhcp and a static one otherwise.
+struct ScriptedHost {
+    QList<InterfaceSnapshot> snapshots;
+    QSet<QString> dhcp{};
+    int queries = 0;
+    QList<QStringList> commands{};
+
+    Host host() {
+        return Host{
+            [this] { return snapshots.at(std::min<qsizetype>(queries++, snapshots.size() - 1)); },
+            [this](const QStringList &command) {
+                commands.append(command);
+                return hostshell::CommandResult{
+                    true, dhcp.contains(command.last()) ? DHCP_REPORT : STATIC_REPORT};
+            },
+        };
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Inventory: which interfaces qualify and what the lists hold.
+
+struct InventoryCase {
+    const char *name;
+    InterfaceSnapshot snapshot;
+    QSet<QString> dhcp;
+    QStringList names;
+    QStringList infos;
+    QList<bool> state;
+};
+
+void PrintTo(const InventoryCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Inventory : public testing::TestWithParam<InventoryCase> {};
+
+const InventoryCase INVENTORY_CASES[] = {
+    {"OnlyLoopbackGivesThreeEmptyLists",
+     {{{"lo", {v4("127.0.0.1", "255.0.0.0"), v6("::1")}}}, {{"lo", true}}},
+     {},
+     {},
+     {},
+     {}},
+    {"Ipv6OnlyInterfaceIsLeftOut",
+     {{{"lo", {v4("127.0.0.1", "255.0.0.0")}},
+       {"eth0", {v6("fe80::1"), v6("2001:db8::1")}},
+       {"eth1", {v4("10.0.0.5", "255.0.0.0")}}},
+      {{"lo", true}, {"eth0", true}, {"eth1", true}}},
+     {},
+     {"eth1"},
+     {"( 10.0.0.5 ) "},
+     {true}},
+    {"BothFamiliesShowIpv4Only",
+     {{{"eth0", {v6("fe80::5"), v4("192.168.1.5"), v6("2001:db8::5")}}}, {{"eth0", true}}},
+     {},
+     {"eth0"},
+     {"( 192.168.1.5 ) "},
+     {true}},
+    {"OtherLoopbackAddressQualifies",
+     {{{"lo", {v4("127.0.0.1", "255.0.0.0"), v4("127.0.0.2", "255.0.0.0")}}}, {{"lo", true}}},
+     {},
+     {"lo"},
+     {"( 127.0.0.2 ) "},
+     {true}},
+    {"LinkLayerRecordsAreIgnored",
+     {{{"eth0", {{AddressFamily::Other, "", ""}, v4("192.168.1.5")}}}, {{"eth0", false}}},
+     {},
+     {"eth0"},
+     {"( 192.168.1.5 ) "},
+     {false}},
+    {"DownAndUnknownInterfacesAppearWithFalseFlag",
+     {{{"down", {v4("10.0.0.1")}}, {"up", {v4("10.0.0.2")}}, {"unlisted", {v4("10.0.0.3")}}},
+      {{"down", false}, {"up", true}}},
+     {},
+     {"down", "up", "unlisted"},
+     {"( 10.0.0.1 ) ", "( 10.0.0.2 ) ", "( 10.0.0.3 ) "},
+     {false, true, false}},
+    {"OneAddressWithoutDhcp",
+     {{{"Ethernet", {v4("192.168.1.5")}}}, {{"Ethernet", true}}},
+     {},
+     {"Ethernet"},
+     {"( 192.168.1.5 ) "},
+     {true}},
+    {"OneAddressWithDhcp",
+     {{{"Ethernet", {v4("192.168.1.5")}}}, {{"Ethernet", true}}},
+     {"Ethernet"},
+     {"Ethernet"},
+     {"( 192.168.1.5 )  [DHCP] "},
+     {true}},
+    {"TwoAddressesWithoutDhcp",
+     {{{"Wi-Fi", {v4("192.168.188.250"), v4("10.0.0.5", "255.0.0.0")}}}, {{"Wi-Fi", true}}},
+     {},
+     {"Wi-Fi"},
+     {"( 192.168.188.250 10.0.0.5 ) "},
+     {true}},
+    {"TwoAddressesWithDhcp",
+     {{{"Wi-Fi", {v4("192.168.188.250"), v4("10.0.0.5", "255.0.0.0")}}}, {{"Wi-Fi", true}}},
+     {"Wi-Fi"},
+     {"Wi-Fi"},
+     {"( 192.168.188.250 10.0.0.5 )  [DHCP] "},
+     {true}},
+    {"SnapshotOrderIsKept",
+     {{{"Wi-Fi", {v4("10.0.0.5")}},
+       {"lo", {v4("127.0.0.1", "255.0.0.0")}},
+       {"Ethernet 2", {v4("192.168.1.5")}}},
+      {{"Wi-Fi", false}, {"lo", true}, {"Ethernet 2", true}}},
+     {"Ethernet 2"},
+     {"Wi-Fi", "Ethernet 2"},
+     {"( 10.0.0.5 ) ", "( 192.168.1.5 )  [DHCP] "},
+     {false, true}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Snapshots, Inventory, testing::ValuesIn(INVENTORY_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(Inventory, ListsComeFromOneSnapshotWithOneProbePerInterface) {
+    const InventoryCase &c = GetParam();
+    ScriptedHost scripted{{c.snapshot}, c.dhcp};
+
+    const InterfaceLists lists = getNetInterfaces(scripted.host());
+
+    EXPECT_EQ(lists.interfacesNames, c.names);
+    EXPECT_EQ(lists.interfacesInfos, c.infos);
+    EXPECT_EQ(lists.interfacesState, c.state);
+    EXPECT_EQ(scripted.queries, 1);
+    QList<QStringList> probes;
+    for (const QString &name : c.names) {
+        probes.append(showConfig(name));
+    }
+    EXPECT_EQ(scripted.commands, probes);
+}
+
+TEST_P(Inventory, NamesNeedNoProbe) {
+    const InventoryCase &c = GetParam();
+    ScriptedHost scripted{{c.snapshot}, c.dhcp};
+
+    EXPECT_EQ(getNetInterfacesNames(scripted.host()), c.names);
+    EXPECT_EQ(scripted.queries, 1);
+    EXPECT_TRUE(scripted.commands.isEmpty());
+}
+
+TEST_P(Inventory, InfosAndStatesLineUp) {
+    const InventoryCase &c = GetParam();
+    ScriptedHost scripted{{c.snapshot}, c.dhcp};
+
+    const auto [infos, state] = getNetInterfacesInfos(scripted.host());
+
+    EXPECT_EQ(infos, c.infos);
+    EXPECT_EQ(state, c.state);
+    EXPECT_EQ(scripted.queries, 1);
+}
+
+TEST(Inventory, NamesInfosAndStatesShareTheFirstSnapshotWhenTheSystemChanges) {
+    // The second reading would list other interfaces; the lists must not mix the two.
+    ScriptedHost scripted{{{{{"first", {v4("10.0.0.1")}}, {"second", {v4("10.0.0.2")}}},
+                            {{"first", true}, {"second", false}}},
+                           {{{"second", {v4("10.0.0.9")}}, {"third", {v4("10.0.0.3")}}},
+                            {{"second", true}, {"third", true}}}},
+                          {"second"}};
+
+    const InterfaceLists lists = getNetInterfaces(scripted.host());
+
+    EXPECT_EQ(scripted.queries, 1);
+    EXPECT_EQ(lists.interfacesNames, (QStringList{"first", "second"}));
+    EXPECT_EQ(lists.interfacesInfos, (QStringList{"( 10.0.0.1 ) ", "( 10.0.0.2 )  [DHCP] "}));
+    EXPECT_EQ(lists.interfacesState, (QList<bool>{true, false}));
+}
+
+TEST(Inventory, IpAddressesAreTheQualifyingOnesWithTheirMasksInRecordOrder) {
+    ScriptedHost scripted{
+        {{{{"eth0", {v4("10.0.0.5", "255.0.0.0"), v6("fe80::5")}},
+           {"lo", {v4("127.0.0.1", "255.0.0.0"), v6("::1"), v4("127.0.0.2", "255.255.255.255")}},
+           {"eth1", {v4("192.168.1.5"), v4("172.16.0.1", "255.240.0.0")}}},
+          {}}}};
+
+    EXPECT_EQ(getIpAddresses(scripted.host(), "eth1"),
+              (std::pair<QStringList, QStringList>{{"192.168.1.5", "172.16.0.1"},
+                                                   {"255.255.255.0", "255.240.0.0"}}));
+    EXPECT_EQ(getIpAddresses(scripted.host(), "lo"),
+              (std::pair<QStringList, QStringList>{{"127.0.0.2"}, {"255.255.255.255"}}));
+    EXPECT_EQ(getIpAddresses(scripted.host(), "gone"), (std::pair<QStringList, QStringList>{}));
+    EXPECT_TRUE(scripted.commands.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// DHCP probe: the rule over netsh's report.
+
+struct ProbeCase {
+    const char *name;
+    hostshell::CommandResult result;
+    bool dhcp;
+};
+
+void PrintTo(const ProbeCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Probe : public testing::TestWithParam<ProbeCase> {};
+
+const ProbeCase PROBE_CASES[] = {
+    {"DhcpLineWithDns", {true, "    DNS servers configured through DHCP:  10.0.0.1\r\n"}, true},
+    {"DhcpInAnyCaseWithDns", {true, "DNS servers configured through dHcP: 10.0.0.1\n"}, true},
+    {"DhcpLineWithoutDns", {true, "    DHCP enabled:                         Yes\r\n"}, false},
+    {"DnsLineWithoutDhcp",
+     {true, "    DHCP enabled:                         Yes\r\n"
+            "    Statically Configured DNS Servers:    10.0.0.1\r\n"},
+     false},
+    {"LowerCaseDnsOnDhcpLine", {true, "    dns servers configured through DHCP:  None\r\n"}, false},
+    {"LoneCarriageReturnsEndLines",
+     {true, "DHCP enabled: Yes\rStatically Configured DNS Servers: None\r"},
+     false},
+    {"EmptyReport", {true, ""}, false},
+    {"FailedRunStillCounts", {false, "DNS servers configured through DHCP:  None\r\n"}, true},
+    {"CommandCannotStart", {false, "execvp: No such file or directory"}, false},
+    {"CommandCannotStartWindows", {false, "The system cannot find the file specified."}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reports, Probe, testing::ValuesIn(PROBE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(Probe, FindsDhcpExactlyWhenADhcpLineSaysDns) {
+    const ProbeCase &c = GetParam();
+    QList<QStringList> commands;
+    const Host host{[] { return InterfaceSnapshot{}; },
+                    [&](const QStringList &command) {
+                        commands.append(command);
+                        return c.result;
+                    }};
+
+    EXPECT_EQ(hasDHCP(host, "Ethernet 2"), c.dhcp);
+    EXPECT_EQ(commands, (QList<QStringList>{showConfig("Ethernet 2")}));
+}
+
+TEST(Probe, ReadsNetshReportLayoutForDhcpAndStaticInterfaces) {
+    FakeNetsh world({{.name = "Wi-Fi", .ipv4 = {{"192.168.1.5", "255.255.255.0"}}, .dhcp = true},
+                     {.name = "Ethernet", .ipv4 = {{"10.0.0.5", "255.0.0.0"}}}});
+
+    EXPECT_TRUE(hasDHCP(world.host(), "Wi-Fi"));
+    EXPECT_FALSE(hasDHCP(world.host(), "Ethernet"));
+    EXPECT_FALSE(hasDHCP(world.host(), "Unknown"));
+    EXPECT_EQ(world.commands(), (QList<QStringList>{showConfig("Wi-Fi"), showConfig("Ethernet"),
+                                                    showConfig("Unknown")}));
+}
+
+TEST(Probe, InventoryMarksDhcpInterfacesOfTheFakeWorld) {
+    FakeNetsh world({{.name = "Wi-Fi", .ipv4 = {{"192.168.1.5", "255.255.255.0"}}, .dhcp = true},
+                     {.name = "Ethernet", .up = false, .ipv4 = {{"10.0.0.5", "255.0.0.0"}}}});
+
+    const InterfaceLists lists = getNetInterfaces(world.host());
+
+    EXPECT_EQ(lists.interfacesNames, (QStringList{"Wi-Fi", "Ethernet"}));
+    EXPECT_EQ(lists.interfacesInfos, (QStringList{"( 192.168.1.5 )  [DHCP] ", "( 10.0.0.5 ) "}));
+    EXPECT_EQ(lists.interfacesState, (QList<bool>{true, false}));
+    EXPECT_EQ(world.queryCount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Address commands, as scenarios on the fake netsh world.
+
+const QString IFACE = "Wi-Fi";
+const FakeAddress A{"192.168.1.5", "255.255.255.0"};
+const FakeAddress B{"10.0.0.5", "255.0.0.0"};
+const FakeAddress C{"192.168.188.250", "255.255.255.0"};
+
+QStringList add(const FakeAddress &address) {
+    return {"netsh", "interface", "ip", "add", "address", IFACE, address.address, address.mask};
+}
+
+/// The interface with A and B, plus an IPv6 record that must never be restored.
+QList<fakes::FakeInterface> twoAddressWorld() {
+    return {{.name = IFACE, .ipv4 = {A, B}, .otherRecords = {v6("fe80::5")}},
+            {.name = "lo", .ipv4 = {{"127.0.0.1", "255.0.0.0"}}}};
+}
+
+struct RestoreCase {
+    const char *name;
+    QStringList dropped;        ///< addresses Windows drops on the first add
+    std::optional<int> failing; ///< the run made to fail
+    QList<QStringList> commands;
+    bool ok;
+    QStringList addressesAfter;
+};
+
+void PrintTo(const RestoreCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Restore : public testing::TestWithParam<RestoreCase> {};
+
+const QByteArray REFUSED = "The requested operation requires elevation (Run as administrator).\r\n";
+
+const RestoreCase RESTORE_CASES[] = {
+    {"NothingLostNothingRestored", {}, {}, {add(C)}, true, {A.address, B.address, C.address}},
+    {"BothLostAreReaddedInOldOrderWithOldMasks",
+     {A.address, B.address},
+     {},
+     {add(C), add(A), add(B)},
+     true,
+     {C.address, A.address, B.address}},
+    {"OnlyTheLostOneIsReadded",
+     {A.address},
+     {},
+     {add(C), add(A)},
+     true,
+     {B.address, C.address, A.address}},
+    {"FailedAddRestoresNothing", {A.address, B.address}, 0, {add(C)}, false, {}},
+    {"FailedReaddStopsBeforeTheNext",
+     {A.address, B.address},
+     1,
+     {add(C), add(A)},
+     false,
+     {C.address}},
+    {"FailedLastReaddIsTheResult",
+     {A.address, B.address},
+     2,
+     {add(C), add(A), add(B)},
+     false,
+     {C.address, A.address}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Restore, testing::ValuesIn(RESTORE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(Restore, PutsBackWhatTheAddTookAway) {
+    const RestoreCase &c = GetParam();
+    FakeNetsh world(twoAddressWorld());
+    if (!c.dropped.isEmpty()) {
+        world.dropOnNextAdd(IFACE, c.dropped);
+    }
+    if (c.failing) {
+        world.failRun(*c.failing, REFUSED);
+    }
+
+    const hostshell::CommandResult result = addIpAddress(world.host(), IFACE, C.address, C.mask);
+
+    EXPECT_EQ(world.commands(), c.commands);
+    EXPECT_EQ(result.ok, c.ok);
+    // The result is the last run's: the refusal, or netsh's (empty) success output.
+    EXPECT_EQ(result.output, c.ok ? QByteArray("\r\n") : REFUSED);
+    EXPECT_EQ(world.addresses(IFACE), c.addressesAfter);
+}
+
+TEST(AddIpAddress, NetshRefusingAPresentAddressRestoresNothing) {
+    FakeNetsh world(twoAddressWorld());
+    world.dropOnNextAdd(IFACE, {B.address});
+
+    const hostshell::CommandResult result = addIpAddress(world.host(), IFACE, A.address, A.mask);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.output, "The object already exists.\r\n");
+    EXPECT_EQ(world.commands(), (QList<QStringList>{add(A)}));
+    EXPECT_EQ(world.addresses(IFACE), (QStringList{A.address}));
+}
+
+TEST(AddIpAddress, PassesTheTypedTextsUnchanged) {
+    FakeNetsh world(twoAddressWorld());
+
+    addIpAddress(world.host(), IFACE, "192.168.001.010", "255.255.255.000");
+
+    EXPECT_EQ(world.commands(),
+              (QList<QStringList>{{"netsh", "interface", "ip", "add", "address", IFACE,
+                                   "192.168.001.010", "255.255.255.000"}}));
+}
+
+TEST(AddIpAddress, VanishedInterfaceRestoresNothing) {
+    FakeNetsh world(twoAddressWorld());
+    world.removeInterface(IFACE);
+
+    const hostshell::CommandResult result = addIpAddress(world.host(), IFACE, C.address, C.mask);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(world.commands(), (QList<QStringList>{add(C)}));
+}
+
+TEST(DeleteIpAddress, LastAddressIsKeptAndNothingRuns) {
+    FakeNetsh world({{.name = IFACE, .ipv4 = {A}, .otherRecords = {v6("fe80::5")}}});
+
+    EXPECT_EQ(deleteIpAddress(world.host(), IFACE, A.address), std::nullopt);
+    EXPECT_TRUE(world.commands().isEmpty());
+    EXPECT_EQ(world.addresses(IFACE), (QStringList{A.address}));
+}
+
+TEST(DeleteIpAddress, LoopbackAddressDoesNotCountTowardsTheLimit) {
+    FakeNetsh world(
+        {{.name = "lo", .ipv4 = {{"127.0.0.1", "255.0.0.0"}, {"127.0.0.2", "255.0.0.0"}}}});
+
+    EXPECT_EQ(deleteIpAddress(world.host(), "lo", "127.0.0.2"), std::nullopt);
+    EXPECT_TRUE(world.commands().isEmpty());
+}
+
+TEST(DeleteIpAddress, OneOfTwoRunsExactlyOneSevenArgumentCommand) {
+    FakeNetsh world(twoAddressWorld());
+
+    const std::optional<hostshell::CommandResult> result =
+        deleteIpAddress(world.host(), IFACE, A.address);
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->ok);
+    ASSERT_EQ(world.commands().size(), 1);
+    EXPECT_EQ(world.commands()[0].size(), 7);
+    EXPECT_EQ(world.commands()[0],
+              (QStringList{"netsh", "interface", "ip", "delete", "address", IFACE, A.address}));
+    EXPECT_EQ(world.addresses(IFACE), (QStringList{B.address}));
+}
+
+TEST(DeleteIpAddress, NetshJudgesAnAddressTheInterfaceDoesNotHave) {
+    FakeNetsh world(twoAddressWorld());
+
+    const std::optional<hostshell::CommandResult> result =
+        deleteIpAddress(world.host(), IFACE, C.address);
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->ok);
+    EXPECT_EQ(result->output.count('\n'), 1);
+    EXPECT_EQ(world.commands().size(), 1);
+}
+
+TEST(DeleteIpAddress, VanishedInterfaceRunsNothing) {
+    FakeNetsh world(twoAddressWorld());
+    world.removeInterface(IFACE);
+
+    EXPECT_EQ(deleteIpAddress(world.host(), IFACE, A.address), std::nullopt);
+    EXPECT_TRUE(world.commands().isEmpty());
+}
+
+TEST(EnableDhcp, RunsExactlyOneCommand) {
+    FakeNetsh world(twoAddressWorld());
+    world.find(IFACE)->lease = FakeAddress{"192.168.1.77", "255.255.255.0"};
+
+    const hostshell::CommandResult result = enableDHCP(world.host(), IFACE);
+
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(world.commands(),
+              (QList<QStringList>{{"netsh", "interface", "ip", "set", "address", IFACE, "dhcp"}}));
+    EXPECT_EQ(world.queryCount(), 0);
+    EXPECT_EQ(world.addresses(IFACE), (QStringList{"192.168.1.77"}));
+    EXPECT_TRUE(hasDHCP(world.host(), IFACE));
+}
+
+TEST(EnableDhcp, RefusalIsTheResult) {
+    FakeNetsh world({{.name = IFACE, .ipv4 = {A}, .dhcp = true}});
+
+    const hostshell::CommandResult result = enableDHCP(world.host(), IFACE);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.output, "DHCP is already enabled on this interface.\r\n");
+    EXPECT_EQ(world.commands().size(), 1);
+}
+
+} // namespace

@@ -16,6 +16,11 @@ struct RunResult {
     std::string output; ///< standard output
 };
 
+/// Runs argv in the calling thread's network namespace without a shell; stderr is dropped.
+/// argv[0] is looked up on PATH, then in the system's sbin directories. Output that a
+/// background process of the program writes after the program has exited is not waited for.
+RunResult run(const std::vector<std::string> &argv);
+
 class Rig {
 public:
     /// Builds the rig under names unique to this process; sweeps leftovers of crashed runs
@@ -38,11 +43,13 @@ public:
     /// with its own 10.77.N.1/24 address.
     void addExtraInterfaces(int count);
 
-    /// Runs argv inside the pc namespace (or the ap one) without a shell; stderr is dropped.
+    /// Runs argv inside the pc namespace (or the ap one) through `ip netns exec`, without a
+    /// shell; stderr is dropped.
     RunResult runInPc(const std::vector<std::string> &argv) const;
     RunResult runInAp(const std::vector<std::string> &argv) const;
 
     /// The IPv4 addresses of an interface of the pc namespace as "ADDR/PREFIX", kernel order.
+    /// Throws std::runtime_error when the pc namespace has no such interface.
     std::vector<std::string> pcAddresses(const std::string &interfaceName = pcInterface) const;
 
 private:
@@ -50,9 +57,11 @@ private:
     std::string pcNamespace_;
     std::string apNamespace_;
     int extraInterfaces_ = 0;
+    int teardownSlot_ = -1;
 };
 
 /// Moves the calling thread into a named network namespace for its lifetime, and back.
+/// Child processes the thread starts meanwhile run in that namespace too.
 class ScopedNamespace {
 public:
     explicit ScopedNamespace(const std::string &name);

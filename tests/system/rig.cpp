@@ -1,0 +1,411 @@
+#include "rig.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sched.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace rig {
+namespace {
+
+constexpr int maxExtraInterfaces = 254;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void throwErrno(const std::string &what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::string findProgram(const std::string &name) {
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(std::string(path != nullptr ? path : "") +
+                            ":/usr/local/sbin:/usr/sbin:/sbin:/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = dir + "/" + name;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    throw std::runtime_error(name + " is not installed");
+}
+
+void makePipe(Fd &readEnd, Fd &writeEnd) {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+        throwErrno("pipe2");
+    }
+    readEnd.reset(ends[0]);
+    writeEnd.reset(ends[1]);
+}
+
+// Reads whatever is ready; returns false once the pipe has reached its end.
+bool drain(pollfd &source, std::string &sink) {
+    std::array<char, 4096> buffer{};
+    const ssize_t count = ::read(source.fd, buffer.data(), buffer.size());
+    if (count > 0) {
+        sink.append(buffer.data(), static_cast<std::size_t>(count));
+        return true;
+    }
+    if (count < 0 && errno == EINTR) {
+        return true;
+    }
+    source.fd = -1;
+    return false;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throwErrno("waitpid");
+        }
+    }
+    return status;
+}
+
+// Starts argv[0] (a path) with stdin from /dev/null and collects stdout and stderr until it
+// has exited and its pipes hold nothing more. A daemon it leaves behind may keep the pipes
+// open; that is not waited for.
+Outcome spawn(const std::vector<std::string> &argv) {
+    std::vector<char *> args;
+    for (const std::string &arg : argv) {
+        args.push_back(const_cast<char *>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+
+    Fd outRead, outWrite, errRead, errWrite;
+    makePipe(outRead, outWrite);
+    makePipe(errRead, errWrite);
+    Fd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (devNull.get() < 0) {
+        throwErrno("open /dev/null");
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throwErrno("fork");
+    }
+    if (pid == 0) {
+        // The daemons of rig.sh live on after it: they must not hold any descriptor of ours.
+        if (::dup2(devNull.get(), STDIN_FILENO) >= 0 &&
+            ::dup2(outWrite.get(), STDOUT_FILENO) >= 0 &&
+            ::dup2(errWrite.get(), STDERR_FILENO) >= 0 && ::close_range(3, ~0U, 0) == 0) {
+            ::execv(args[0], args.data());
+        }
+        ::_exit(127);
+    }
+    outWrite.reset();
+    errWrite.reset();
+
+    Outcome outcome;
+    std::array<pollfd, 2> sources{{{outRead.get(), POLLIN, 0}, {errRead.get(), POLLIN, 0}}};
+    std::array<std::string *, 2> sinks{&outcome.out, &outcome.err};
+    int openSources = 2;
+    int status = 0;
+    bool exited = false;
+    while (openSources > 0) {
+        const int ready = ::poll(sources.data(), sources.size(), exited ? 0 : 20);
+        if (ready < 0 && errno != EINTR) {
+            throwErrno("poll");
+        }
+        if (ready == 0) {
+            if (exited) {
+                break;
+            }
+            exited = ::waitpid(pid, &status, WNOHANG) == pid;
+            continue;
+        }
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (ready > 0 && sources[i].fd >= 0 && sources[i].revents != 0 &&
+                !drain(sources[i], *sinks[i])) {
+                --openSources;
+            }
+        }
+    }
+    if (!exited) {
+        status = waitFor(pid);
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+std::string trimmed(const std::string &text) {
+    const auto first = text.find_first_not_of(" \n\t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \n\t") - first + 1);
+}
+
+Outcome runScript(const std::vector<std::string> &arguments) {
+    std::vector<std::string> argv{findProgram("bash"), RIG_SCRIPT};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return spawn(argv);
+}
+
+std::string failure(const std::string &step, const Outcome &outcome) {
+    const std::string detail = trimmed(outcome.err);
+    return "rig.sh " + step + " failed (status " + std::to_string(outcome.status) + ")" +
+           (detail.empty() ? "" : ": " + detail);
+}
+
+RunResult runInNamespace(const std::string &name, const std::vector<std::string> &argv) {
+    if (argv.empty()) {
+        throw std::invalid_argument("no program to run in " + name);
+    }
+    std::vector<std::string> full{findProgram("ip"), "netns", "exec", name};
+    full.insert(full.end(), argv.begin(), argv.end());
+    const Outcome outcome = spawn(full);
+    return {outcome.status, outcome.out};
+}
+
+// Live rigs, for the signal handler: everything it needs is prepared when a rig is built, so
+// that it only has to fork, exec `rig.sh down ID` and wait.
+constexpr int freeSlot = 0;
+constexpr int takenSlot = 1;
+constexpr int liveSlot = 2;
+
+struct TeardownSlot {
+    std::atomic<int> state{freeSlot};
+    pid_t owner = 0;
+    std::array<char, 64> id{};
+};
+
+std::array<TeardownSlot, 16> teardownSlots;
+std::array<char, PATH_MAX> bashPath{};
+char scriptPath[] = RIG_SCRIPT;
+char downWord[] = "down";
+constexpr std::array<int, 3> teardownSignals{SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void tearDownAndDie(int signalNumber) {
+    const pid_t self = ::getpid();
+    for (TeardownSlot &slot : teardownSlots) {
+        if (slot.state.load() != liveSlot || slot.owner != self) {
+            continue;
+        }
+        std::array<char *, 5> argv{bashPath.data(), scriptPath, downWord, slot.id.data(), nullptr};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        if (child > 0) {
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+// A signal the process ignores, or handles itself, is left to it.
+void installTeardownHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string bash = findProgram("bash");
+        if (bash.size() >= bashPath.size()) {
+            throw std::runtime_error("path of bash too long: " + bash);
+        }
+        std::memcpy(bashPath.data(), bash.c_str(), bash.size() + 1);
+        struct sigaction action {};
+        action.sa_handler = tearDownAndDie;
+        sigemptyset(&action.sa_mask);
+        for (const int signalNumber : teardownSignals) {
+            sigaddset(&action.sa_mask, signalNumber);
+        }
+        for (const int signalNumber : teardownSignals) {
+            struct sigaction previous {};
+            if (::sigaction(signalNumber, nullptr, &previous) == 0 &&
+                previous.sa_handler == SIG_DFL) {
+                ::sigaction(signalNumber, &action, nullptr);
+            }
+        }
+    });
+}
+
+int claimTeardownSlot(const std::string &id) {
+    if (id.size() >= TeardownSlot{}.id.size()) {
+        throw std::runtime_error("rig id too long: " + id);
+    }
+    for (std::size_t i = 0; i < teardownSlots.size(); ++i) {
+        TeardownSlot &slot = teardownSlots[i];
+        int expected = freeSlot;
+        if (slot.state.compare_exchange_strong(expected, takenSlot)) {
+            slot.owner = ::getpid();
+            std::memcpy(slot.id.data(), id.c_str(), id.size() + 1);
+            slot.state.store(liveSlot);
+            return static_cast<int>(i);
+        }
+    }
+    throw std::runtime_error("too many live rigs in one process");
+}
+
+void releaseTeardownSlot(int index) {
+    teardownSlots[static_cast<std::size_t>(index)].state.store(freeSlot);
+}
+
+} // namespace
+
+std::string unavailableReason() {
+    static const std::string reason = [] {
+        try {
+            const Outcome check = runScript({"check"});
+            if (check.status == 0) {
+                return std::string();
+            }
+            const std::string why = trimmed(check.err);
+            return why.empty() ? failure("check", check) : why;
+        } catch (const std::exception &error) {
+            return std::string(error.what());
+        }
+    }();
+    return reason;
+}
+
+RunResult run(const std::vector<std::string> &argv) {
+    if (argv.empty()) {
+        throw std::invalid_argument("no program to run");
+    }
+    std::vector<std::string> full = argv;
+    full[0] = findProgram(argv[0]);
+    const Outcome outcome = spawn(full);
+    return {outcome.status, outcome.out};
+}
+
+Rig::Rig() {
+    static std::atomic<int> counter{0};
+    installTeardownHandlers();
+    const Outcome sweep = runScript({"sweep"});
+    if (sweep.status != 0) {
+        throw std::runtime_error(failure("sweep", sweep));
+    }
+    id_ = std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    pcNamespace_ = "maro-pc-" + id_;
+    apNamespace_ = "maro-ap-" + id_;
+    teardownSlot_ = claimTeardownSlot(id_);
+    try {
+        const Outcome up = runScript({"up", id_});
+        if (up.status != 0) {
+            runScript({"down", id_});
+            throw std::runtime_error(failure("up " + id_, up));
+        }
+    } catch (...) {
+        releaseTeardownSlot(teardownSlot_);
+        throw;
+    }
+}
+
+Rig::~Rig() {
+    try {
+        const Outcome down = runScript({"down", id_});
+        if (down.status != 0) {
+            std::fprintf(stderr, "%s\n", failure("down " + id_, down).c_str());
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "rig %s not torn down: %s\n", id_.c_str(), error.what());
+    }
+    releaseTeardownSlot(teardownSlot_);
+}
+
+void Rig::addExtraInterfaces(int count) {
+    if (count < 1 || count > maxExtraInterfaces - extraInterfaces_) {
+        throw std::invalid_argument("cannot add " + std::to_string(count) + " interfaces to the " +
+                                    std::to_string(extraInterfaces_) + " extra ones");
+    }
+    const Outcome extra = runScript({"extra", id_, std::to_string(count)});
+    if (extra.status != 0) {
+        throw std::runtime_error(failure("extra", extra));
+    }
+    extraInterfaces_ += count;
+}
+
+RunResult Rig::runInPc(const std::vector<std::string> &argv) const {
+    return runInNamespace(pcNamespace_, argv);
+}
+
+RunResult Rig::runInAp(const std::vector<std::string> &argv) const {
+    return runInNamespace(apNamespace_, argv);
+}
+
+std::vector<std::string> Rig::pcAddresses(const std::string &interfaceName) const {
+    const RunResult shown = runInPc({"ip", "-4", "-o", "addr", "show", "dev", interfaceName});
+    if (shown.status != 0) {
+        throw std::runtime_error("no interface " + interfaceName + " in " + pcNamespace_);
+    }
+    std::vector<std::string> addresses;
+    std::istringstream lines(shown.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word) {
+            if (word == "inet" && words >> word) {
+                addresses.push_back(word);
+                break;
+            }
+        }
+    }
+    return addresses;
+}
+
+ScopedNamespace::ScopedNamespace(const std::string &name) {
+    original_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (original_ < 0) {
+        throwErrno("open /proc/thread-self/ns/net");
+    }
+    const Fd target(::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (target.get() < 0 || ::setns(target.get(), CLONE_NEWNET) != 0) {
+        const int error = errno;
+        ::close(original_);
+        throw std::system_error(error, std::generic_category(), "enter network namespace " + name);
+    }
+}
+
+// Staying behind in a test namespace would make every later step of this thread lie.
+ScopedNamespace::~ScopedNamespace() {
+    if (::setns(original_, CLONE_NEWNET) != 0) {
+        std::perror("rig: cannot return to the original network namespace");
+        std::abort();
+    }
+    ::close(original_);
+}
+
+} // namespace rig

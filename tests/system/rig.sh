@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# A throw-away network for system tests and manual runs: a "pc" and an "ap" network namespace
+# joined by a veth pair. The ap side holds 192.168.188.253/24, a DHCP server for
+# 192.168.188.100-150 and a web page on port 80. Every interface, address and process of it
+# lives inside the two namespaces; the host's own network is never touched.
+#
+#   rig.sh check        exit 0 when a rig can be built here, otherwise say why on stderr
+#   rig.sh up ID        build rig ID: namespaces maro-pc-ID (pc0 up, no IPv4 address) and
+#                       maro-ap-ID (ap0 with the AP address, dnsmasq, busybox httpd)
+#   rig.sh extra ID N   add N more interfaces pcK to the pc namespace, each up with 10.77.K.1/24
+#   rig.sh down ID      end every process in both namespaces and remove them; nothing to do
+#                       for a rig that is not there
+#   rig.sh sweep        tear down every rig whose owner process is gone
+#
+# ID is OWNER-TAG: OWNER is the pid of the process the rig belongs to, TAG letters and digits.
+set -euo pipefail
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
+
+readonly STATE_ROOT=/run/maro-rig
+readonly AP_ADDRESS=192.168.188.253
+readonly DHCP_RANGE=192.168.188.100,192.168.188.150,255.255.255.0,5m
+readonly PAGE_MARKER="Maro test access point"
+readonly WAIT_TENTHS=100
+readonly MAX_EXTRA=254
+
+die() {
+    printf 'rig.sh: %s\n' "$*" >&2
+    exit 1
+}
+
+usage() {
+    die "usage: rig.sh check | up ID | extra ID COUNT | down ID | sweep"
+}
+
+valid_id() {
+    [[ $1 =~ ^[0-9]+-[A-Za-z0-9]+$ && ${#1} -le 40 ]]
+}
+
+require_id() {
+    valid_id "$1" || die "bad rig id '$1' (expected OWNERPID-TAG)"
+}
+
+pc_ns() { printf 'maro-pc-%s' "$1"; }
+ap_ns() { printf 'maro-ap-%s' "$1"; }
+ns_exists() { [[ -e /run/netns/$1 ]]; }
+
+require_netns() {
+    [[ $EUID -eq 0 ]] || die "needs root"
+    ip netns list >/dev/null || die "ip netns does not work here"
+}
+
+# Field 22 of /proc/PID/stat, the start time, tells a process from a later one with its pid.
+start_time() {
+    local stat fields
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    read -ra fields <<<"${stat##*) }"
+    printf '%s' "${fields[19]}"
+}
+
+owner_alive() {
+    local id=$1 pid=${1%%-*} recorded
+    [[ -d /proc/$pid ]] || return 1
+    recorded=$(cat "$STATE_ROOT/$id/owner" 2>/dev/null || true)
+    [[ -z $recorded || $recorded == "$(start_time "$pid")" ]]
+}
+
+# Retries a probe every tenth of a second, for at most WAIT_TENTHS tries.
+wait_for() {
+    local what=$1 i
+    shift
+    for ((i = 0; i < WAIT_TENTHS; i++)); do
+        if "$@"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    die "$what did not answer within $((WAIT_TENTHS / 10)) s"
+}
+
+page_answers() {
+    [[ $(ip netns exec "$1" curl -sf --noproxy '*' --max-time 1 "http://$AP_ADDRESS/") == \
+        *"$PAGE_MARKER"* ]]
+}
+
+dhcp_listens() {
+    [[ -n $(ip netns exec "$1" ss -Hlun 'sport = :67') ]]
+}
+
+ns_pids() {
+    ip netns pids "$1" 2>/dev/null || true
+}
+
+no_pids_in() {
+    [[ -z $(ns_pids "$1") ]]
+}
+
+signal_all_in() {
+    local pids
+    mapfile -t pids < <(ns_pids "$1")
+    if [[ ${#pids[@]} -gt 0 ]]; then
+        kill -s "$2" "${pids[@]}" 2>/dev/null || true
+    fi
+}
+
+# Waits up to $2 tenths of a second for the namespace to hold no process.
+settle() {
+    local ns=$1 i
+    for ((i = 0; i < $2; i++)); do
+        if no_pids_in "$ns"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+remove_ns() {
+    local ns=$1
+    ns_exists "$ns" || return 0
+    signal_all_in "$ns" TERM
+    if ! settle "$ns" 30; then
+        signal_all_in "$ns" KILL
+        settle "$ns" "$WAIT_TENTHS" || die "processes of $ns do not end: $(ns_pids "$ns" | tr '\n' ' ')"
+    fi
+    # A concurrent teardown of the same rig may have removed it meanwhile.
+    ip netns del "$ns" 2>/dev/null || ! ns_exists "$ns" || die "cannot remove namespace $ns"
+}
+
+cmd_check() {
+    local tool probe="maro-pc-$$-check"
+    [[ $EUID -eq 0 ]] || die "needs root"
+    for tool in ip ss dnsmasq busybox curl; do
+        command -v "$tool" >/dev/null || die "$tool is not installed"
+    done
+    busybox --list | grep -x httpd >/dev/null || die "busybox has no httpd applet"
+    ip netns add "$probe" 2>/dev/null || die "cannot create network namespaces (ip netns add)"
+    if ! ip netns exec "$probe" ip link set lo up 2>/dev/null; then
+        ip netns del "$probe"
+        die "cannot run programs in a network namespace (ip netns exec)"
+    fi
+    ip netns del "$probe"
+}
+
+cmd_up() {
+    local id=$1 pc ap state
+    require_id "$id"
+    pc=$(pc_ns "$id")
+    ap=$(ap_ns "$id")
+    state=$STATE_ROOT/$id
+    if ns_exists "$pc" || ns_exists "$ap" || [[ -e $state ]]; then
+        die "rig $id exists already"
+    fi
+    building=$id
+    trap 'cmd_down "$building"' EXIT
+    trap 'exit 1' INT TERM HUP
+
+    mkdir -p "$STATE_ROOT"
+    mkdir "$state" "$state/www"
+    start_time "${id%%-*}" >"$state/owner"
+    printf '<!DOCTYPE html>\n<html><head><title>%s</title></head><body><h1>%s</h1></body></html>\n' \
+        "$PAGE_MARKER" "$PAGE_MARKER" >"$state/www/index.html"
+
+    ip netns add "$pc"
+    ip netns add "$ap"
+    ip link add pc0 netns "$pc" type veth peer name ap0 netns "$ap"
+    ip -n "$pc" link set lo up
+    ip -n "$pc" link set pc0 up
+    ip -n "$ap" link set lo up
+    ip -n "$ap" addr add "$AP_ADDRESS/24" dev ap0
+    ip -n "$ap" link set ap0 up
+
+    if ! ip netns exec "$ap" dnsmasq --conf-file=/dev/null --port=0 \
+        --interface=ap0 --bind-interfaces --dhcp-authoritative --no-ping \
+        --dhcp-range="$DHCP_RANGE" \
+        --dhcp-option=option:router,"$AP_ADDRESS" \
+        --dhcp-option=option:dns-server,"$AP_ADDRESS" \
+        --dhcp-leasefile="$state/leases" --pid-file="$state/dnsmasq.pid" \
+        --log-facility="$state/dnsmasq.log" --log-dhcp \
+        </dev/null >/dev/null 2>"$state/dnsmasq.err"; then
+        cat "$state/dnsmasq.err" >&2
+        die "dnsmasq did not start"
+    fi
+    ip netns exec "$ap" busybox httpd -f -p "$AP_ADDRESS:80" -h "$state/www" \
+        </dev/null >"$state/httpd.log" 2>&1 &
+
+    wait_for "the web page" page_answers "$ap"
+    wait_for "the DHCP server" dhcp_listens "$ap"
+    trap - EXIT INT TERM HUP
+}
+
+cmd_extra() {
+    local id=$1 count=$2 pc ap k=1 added=0
+    require_id "$id"
+    [[ $count =~ ^[1-9][0-9]{0,2}$ ]] || die "bad interface count '$count'"
+    pc=$(pc_ns "$id")
+    ap=$(ap_ns "$id")
+    if ! ns_exists "$pc" || ! ns_exists "$ap"; then
+        die "no rig $id"
+    fi
+    while [[ $added -lt $count ]]; do
+        [[ $k -le $MAX_EXTRA ]] || die "no room for more than $MAX_EXTRA extra interfaces"
+        if ! ip -n "$pc" link show "pc$k" >/dev/null 2>&1; then
+            ip link add "pc$k" netns "$pc" type veth peer name "ap$k" netns "$ap"
+            ip -n "$pc" addr add "10.77.$k.1/24" dev "pc$k"
+            ip -n "$pc" link set "pc$k" up
+            ip -n "$ap" link set "ap$k" up
+            added=$((added + 1))
+        fi
+        k=$((k + 1))
+    done
+}
+
+cmd_down() {
+    local id=$1
+    require_id "$id"
+    remove_ns "$(pc_ns "$id")"
+    remove_ns "$(ap_ns "$id")"
+    rm -rf "${STATE_ROOT:?}/$id"
+}
+
+cmd_sweep() {
+    local ids=() name dir id
+    while read -r name _; do
+        if [[ $name =~ ^maro-(pc|ap)-(.+)$ ]]; then
+            ids+=("${BASH_REMATCH[2]}")
+        fi
+    done < <(ip netns list)
+    shopt -s nullglob
+    for dir in "$STATE_ROOT"/*/; do
+        dir=${dir%/}
+        ids+=("${dir##*/}")
+    done
+    if [[ ${#ids[@]} -eq 0 ]]; then
+        return 0
+    fi
+    while read -r id; do
+        if valid_id "$id" && ! owner_alive "$id"; then
+            cmd_down "$id"
+        fi
+    done < <(printf '%s\n' "${ids[@]}" | sort -u)
+}
+
+[[ $# -ge 1 ]] || usage
+case $1 in
+check)
+    [[ $# -eq 1 ]] || usage
+    cmd_check
+    ;;
+up | down)
+    [[ $# -eq 2 ]] || usage
+    require_netns
+    "cmd_$1" "$2"
+    ;;
+extra)
+    [[ $# -eq 3 ]] || usage
+    require_netns
+    cmd_extra "$2" "$3"
+    ;;
+sweep)
+    [[ $# -eq 1 ]] || usage
+    require_netns
+    cmd_sweep
+    ;;
+*)
+    usage
+    ;;
+esac

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace maro {
+
+/// Opens an access point's web page given its bare address; true when a browser was started.
+using BrowserLauncher = std::function<bool(const QString &address)>;
+
+/// The access point's web page: http://ADDRESS/, an IPv6 address in brackets.
+QUrl accessPointUrl(const QString &address);
+
+/// The browser launcher of the running system: the user's default browser.
+bool openInBrowser(const QString &address);
+
+} // namespace maro

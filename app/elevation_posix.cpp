@@ -1,0 +1,99 @@
+#include "elevation.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace maro::elevation {
+
+namespace {
+
+// What a window needs to open on the user's display. pkexec hands the program a clean
+// environment, so these travel through env(1) on its command line.
+constexpr std::array DISPLAY_VARIABLES{"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY",
+                                       "XDG_RUNTIME_DIR"};
+
+std::filesystem::path runningExecutable() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
+std::vector<std::string> pkexecCommand() {
+    std::vector<std::string> command{"pkexec", "/usr/bin/env"};
+    for (const char *name : DISPLAY_VARIABLES) {
+        if (const char *value = std::getenv(name)) {
+            command.push_back(std::string(name) + '=' + value);
+        }
+    }
+    // Without XAUTHORITY, X clients read ~/.Xauthority, and root's home holds none of the
+    // user's cookies.
+    const char *home = std::getenv("HOME");
+    if (std::getenv("XAUTHORITY") == nullptr && std::getenv("DISPLAY") != nullptr &&
+        home != nullptr) {
+        const std::filesystem::path cookies = std::filesystem::path(home) / ".Xauthority";
+        std::error_code error;
+        if (std::filesystem::exists(cookies, error)) {
+            command.push_back("XAUTHORITY=" + cookies.string());
+        }
+    }
+    command.push_back(runningExecutable().string());
+    return command;
+}
+
+} // namespace
+
+bool isAdmin() {
+    return geteuid() == 0;
+}
+
+void relaunchElevated() {
+    std::vector<std::string> command = pkexecCommand();
+    std::vector<char *> argv;
+    for (std::string &argument : command) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (error == ENOENT) {
+        std::fputs("maro-ap-configurator: changing network addresses needs root, and pkexec, which "
+                   "asks for it, is not installed; start the program as root.\n",
+                   stderr);
+        return;
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "maro-ap-configurator: cannot start pkexec: %s\n",
+                     std::strerror(error));
+        return;
+    }
+    // pkexec refuses to serve a parent that has gone, and may ask for the password on this
+    // terminal, so this instance stays until pkexec is done.
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void prepareChildSearchPath() {
+    // The project's netsh is installed beside this program, and pkexec resets PATH to the
+    // system directories, so our own directory goes first.
+    std::string path = runningExecutable().parent_path().string();
+    if (const char *inherited = std::getenv("PATH"); inherited != nullptr && *inherited != '\0') {
+        path += ':';
+        path += inherited;
+    }
+    setenv("PATH", path.c_str(), 1);
+}
+
+} // namespace maro::elevation

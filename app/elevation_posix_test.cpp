@@ -1,0 +1,169 @@
+#include "elevation.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> TOUCHED = {
+    "PATH", "HOME", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+
+std::vector<std::string> lines(const fs::path &file) {
+    std::ifstream in(file);
+    std::vector<std::string> result;
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+/// A directory holding a pkexec that only writes down its arguments, one per line; the
+/// environment the test changes is put back afterwards.
+class Pkexec : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const std::string &name : TOUCHED) {
+            if (const char *value = std::getenv(name.c_str())) {
+                saved[name] = value;
+            }
+            unsetenv(name.c_str());
+        }
+        std::string pattern = (fs::temp_directory_path() / "maro-pkexec-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        fs::create_directory(directory / "bin");
+        fs::create_directory(directory / "home");
+        std::ofstream(directory / "bin" / "pkexec")
+            << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log().string()
+            << "'\n";
+        fs::permissions(directory / "bin" / "pkexec", fs::perms::owner_all);
+    }
+
+    void TearDown() override {
+        for (const std::string &name : TOUCHED) {
+            unsetenv(name.c_str());
+        }
+        for (const auto &[name, value] : saved) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        fs::remove_all(directory);
+    }
+
+    fs::path log() const { return directory / "arguments"; }
+
+    fs::path directory;
+    std::map<std::string, std::string> saved;
+};
+
+const fs::path EXECUTABLE = fs::canonical(TEST_EXECUTABLE);
+
+struct Relaunch {
+    const char *name;
+    std::map<std::string, std::string> environment;
+    bool cookiesInHome;
+    std::vector<std::string> variables; ///< what reaches env(1) before the program
+};
+
+void PrintTo(const Relaunch &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const Relaunch RELAUNCHES[] = {
+    {"KeepsEveryDisplayVariable",
+     {{"DISPLAY", ":7"},
+      {"XAUTHORITY", "/run/user/1000/xauth_ab"},
+      {"WAYLAND_DISPLAY", "wayland-1"},
+      {"XDG_RUNTIME_DIR", "/run/user/1000"}},
+     true,
+     {"DISPLAY=:7", "XAUTHORITY=/run/user/1000/xauth_ab", "WAYLAND_DISPLAY=wayland-1",
+      "XDG_RUNTIME_DIR=/run/user/1000"}},
+    {"FindsTheXCookiesInHome", {{"DISPLAY", ":7"}}, true, {"DISPLAY=:7", "XAUTHORITY=<home>"}},
+    {"HomeWithoutXCookies", {{"DISPLAY", ":7"}}, false, {"DISPLAY=:7"}},
+    {"WaylandOnly",
+     {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}},
+     true,
+     {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000"}},
+    {"NoDisplay", {}, true, {}},
+};
+
+class Relaunches : public Pkexec, public testing::WithParamInterface<Relaunch> {};
+
+TEST_P(Relaunches, RunThisExecutableThroughPkexecWithTheDisplayVariables) {
+    const Relaunch &c = GetParam();
+    const fs::path home = directory / "home";
+    if (c.cookiesInHome) {
+        std::ofstream(home / ".Xauthority") << "cookie";
+    }
+    setenv("HOME", home.c_str(), 1);
+    setenv("PATH", (directory / "bin").c_str(), 1);
+    for (const auto &[name, value] : c.environment) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    maro::elevation::relaunchElevated();
+
+    std::vector<std::string> expected{"/usr/bin/env"};
+    for (const std::string &variable : c.variables) {
+        expected.push_back(variable == "XAUTHORITY=<home>"
+                               ? "XAUTHORITY=" + (home / ".Xauthority").string()
+                               : variable);
+    }
+    expected.push_back(EXECUTABLE.string());
+    EXPECT_EQ(lines(log()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, Relaunches, testing::ValuesIn(RELAUNCHES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Pkexec, WithoutPkexecSaysSoOnOneLine) {
+    setenv("PATH", (directory / "home").c_str(), 1);
+    testing::internal::CaptureStderr();
+    maro::elevation::relaunchElevated();
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("pkexec"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    EXPECT_FALSE(fs::exists(log()));
+}
+
+struct SearchPath {
+    const char *name;
+    std::optional<std::string> before;
+    std::string after; ///< with <dir> for this executable's directory
+};
+
+void PrintTo(const SearchPath &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const SearchPath SEARCH_PATHS[] = {
+    {"OwnDirectoryGoesFirst", "/usr/sbin:/usr/bin", "<dir>:/usr/sbin:/usr/bin"},
+    {"OwnDirectoryAloneWithoutPath", std::nullopt, "<dir>"},
+    {"OwnDirectoryAloneForAnEmptyPath", "", "<dir>"},
+};
+
+class SearchPaths : public Pkexec, public testing::WithParamInterface<SearchPath> {};
+
+TEST_P(SearchPaths, PutTheExecutablesDirectoryFirst) {
+    const SearchPath &c = GetParam();
+    if (c.before) {
+        setenv("PATH", c.before->c_str(), 1);
+    }
+    maro::elevation::prepareChildSearchPath();
+    std::string expected = c.after;
+    expected.replace(0, 5, EXECUTABLE.parent_path().string());
+    ASSERT_NE(std::getenv("PATH"), nullptr);
+    EXPECT_EQ(std::getenv("PATH"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SearchPaths, testing::ValuesIn(SEARCH_PATHS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+// The system's IP address parser. Free of Qt, so the Windows implementation compiles on its own.
+
+namespace maro {
+
+/// Whether text is an IPv4 address in dotted-decimal form or an IPv6 address in its standard
+/// text form, as the system's inet_pton reads them.
+bool isInetAddressText(const char *text);
+
+} // namespace maro

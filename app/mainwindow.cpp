@@ -1,0 +1,499 @@
+#include "mainwindow.h"
+
+#include "console_text.h"
+#include "resources.h"
+#include "texts.h"
+#include "validation.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+namespace maro {
+
+namespace {
+
+// Widths are counted in characters of the widget's own font, as wide as its "0".
+constexpr int FIELD_WIDTH = 3;
+constexpr int CAPTION_WIDTH = 10;
+constexpr int DOT_WIDTH = 1;
+
+// What the inventory's info text reads for an interface without addresses.
+const QString EMPTY_INTERFACE_INFO = QStringLiteral("( ) ");
+
+int characterWidth(const QWidget *widget) {
+    return widget->fontMetrics().horizontalAdvance(u'0');
+}
+
+/// An address field: as wide as FIELD_WIDTH characters plus its frame, whatever the style.
+class OctetField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize sizeHint() const override {
+        ensurePolished();
+        // QLineEdit keeps 2 px between its frame and the text on either side, and needs one
+        // more pixel for the cursor after the last digit.
+        constexpr int innerMargins = 2 * 2 + 1;
+        const QMargins margins = textMargins();
+        const int contentWidth =
+            FIELD_WIDTH * characterWidth(this) + innerMargins + margins.left() + margins.right();
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const int width =
+            style()
+                ->sizeFromContents(QStyle::CT_LineEdit, &option, {contentWidth, 0}, this)
+                .width();
+        return {width, QLineEdit::sizeHint().height()};
+    }
+
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+/// The wait cursor for as long as an action runs, since the window cannot repaint meanwhile.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+QString entryText(const QString &name, const QString &info) {
+    return name + u' ' + info;
+}
+
+/// A failed command's own message on one line, or a note that it gave none.
+QString commandMessage(const hostshell::CommandResult &result) {
+    const std::string_view bytes(result.output.constData(),
+                                 static_cast<std::size_t>(result.output.size()));
+    const QString message = QString::fromStdU16String(decodeConsoleOutput(bytes)).simplified();
+    return message.isEmpty() ? QString::fromUtf8(STATUS_NO_MESSAGE) : message;
+}
+
+/// The caption as the status line names the field: "Access Point IP:" becomes "Access Point IP".
+QString fieldName(const QLabel *caption) {
+    QString name = caption->text();
+    if (name.endsWith(u':')) {
+        name.chop(1);
+    }
+    return name;
+}
+
+QFrame *raisedPanel(const char *name) {
+    auto *panel = new QFrame;
+    panel->setObjectName(QString::fromUtf8(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+QPushButton *button(const char *name, const char *text) {
+    auto *pushButton = new QPushButton(QString::fromUtf8(text));
+    pushButton->setObjectName(QString::fromUtf8(name));
+    return pushButton;
+}
+
+} // namespace
+
+MainWindow::MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWidget *parent)
+    : QWidget(parent), host_(std::move(host)), launchBrowser_(std::move(launchBrowser)) {
+    setWindowTitle(QString::fromUtf8(TEXT_WINDOW_TITLE));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(createTitleFrame());
+    layout->addWidget(createRadioButtonLabel(), 0, Qt::AlignLeft);
+    layout->addWidget(createInterfaceSelector());
+    layout->addWidget(createPanels(), 1);
+    layout->addWidget(createStatusLabel());
+}
+
+int MainWindow::var() const {
+    return std::max(interfaceGroup_->checkedId(), 0);
+}
+
+QWidget *MainWindow::createTitleFrame() {
+    auto *titleFrame = new QFrame;
+    titleFrame->setObjectName(QStringLiteral("titleFrame"));
+    auto *mainText = new QLabel(QString::fromUtf8(TEXT_INSTRUCTIONS));
+    mainText->setObjectName(QStringLiteral("mainText"));
+    QPushButton *refreshButton = button("refreshButton", TEXT_REFRESH);
+    connect(refreshButton, &QPushButton::clicked, this,
+            [this] { runAction([this] { refresh(); }); });
+
+    auto *layout = new QHBoxLayout(titleFrame);
+    // The row keeps 8 px left and right and 5 px above and below; the button 10 px more.
+    layout->setContentsMargins(8, 5, 8 + 10, 5);
+    layout->setSpacing(10);
+    layout->addWidget(mainText);
+    layout->addStretch();
+    layout->addWidget(refreshButton);
+    return titleFrame;
+}
+
+QLabel *MainWindow::createRadioButtonLabel() {
+    auto *radioButtonLabel = new QLabel(QString::fromUtf8(TEXT_AVAILABLE_INTERFACES));
+    radioButtonLabel->setObjectName(QStringLiteral("radioButtonLabel"));
+    QFont heading(QStringLiteral("Helvetica"), 11);
+    heading.setStyleHint(QFont::SansSerif); // where no Helvetica is installed
+    radioButtonLabel->setFont(heading);
+    radioButtonLabel->setContentsMargins(10, 0, 10, 0);
+    return radioButtonLabel;
+}
+
+QWidget *MainWindow::createInterfaceSelector() {
+    // Names, infos and up flags from one reading, so they describe the same interfaces.
+    netconfig::InterfaceLists lists = netconfig::getNetInterfaces(host_);
+    interfacesNames_ = std::move(lists.interfacesNames);
+    interfacesInfos_ = std::move(lists.interfacesInfos);
+    interfacesState_ = std::move(lists.interfacesState);
+
+    auto *selector = new QWidget;
+    selector->setObjectName(QStringLiteral("interfaceSelector"));
+    auto *layout = new QVBoxLayout(selector);
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->setSpacing(0);
+    interfaceGroup_ = new QButtonGroup(this);
+    for (qsizetype i = 0; i < interfacesNames_.size(); ++i) {
+        auto *entry = new QRadioButton(entryText(interfacesNames_.at(i), interfacesInfos_.at(i)));
+        entry->setObjectName(QStringLiteral("radioButton_%1").arg(i + 1));
+        entry->setEnabled(interfacesState_.at(i));
+        interfaceGroup_->addButton(entry, static_cast<int>(i + 1));
+        layout->addWidget(entry, 0, Qt::AlignLeft);
+        radioButtonArray_.append(entry);
+    }
+    // The first interface that is up; when none is, the first one shows as selected though it
+    // cannot be picked.
+    if (!radioButtonArray_.isEmpty()) {
+        const qsizetype firstUp = interfacesState_.indexOf(true);
+        radioButtonArray_.at(std::max<qsizetype>(firstUp, 0))->setChecked(true);
+    }
+    return selector;
+}
+
+QWidget *MainWindow::createPanels() {
+    QFrame *leftFrame = createLocalPanel();
+    QFrame *rightFrame = createAccessPointPanel();
+    QFrame *logoFrame = createLogoFrame();
+
+    auto *panels = new QWidget;
+    auto *layout = new QHBoxLayout(panels);
+    // Each panel keeps 8 px on either side and 5 px above and below, the logo 10 px and 5 px;
+    // the space the window has to spare goes between the panels and the logo.
+    layout->setContentsMargins(8, 5, 10, 5);
+    layout->setSpacing(0);
+    layout->addWidget(leftFrame);
+    layout->addSpacing(8 + 8);
+    layout->addWidget(rightFrame);
+    layout->addSpacing(8 + 10);
+    layout->addStretch();
+    layout->addWidget(logoFrame, 0, Qt::AlignVCenter);
+    return panels;
+}
+
+QFrame *MainWindow::createLocalPanel() {
+    QFrame *leftFrame = raisedPanel("leftFrame");
+    QFrame *localIpFrame = createAddressRow({"localIpFrame",
+                                             "localIpLabel",
+                                             TEXT_LOCAL_IP,
+                                             CAPTION_WIDTH,
+                                             "localIpEntry_",
+                                             "localIpLabel_point_",
+                                             {DEFAULT_LOCAL_IP_BYTE_3, DEFAULT_LOCAL_IP_BYTE_2,
+                                              DEFAULT_LOCAL_IP_BYTE_1, DEFAULT_LOCAL_IP_BYTE_0}},
+                                            localIp_);
+    QFrame *localMaskFrame =
+        createAddressRow({"localMaskFrame",
+                          "localMaskLabel",
+                          TEXT_LOCAL_MASK,
+                          CAPTION_WIDTH,
+                          "localMaskEntry_",
+                          "localMaskLabel_point_",
+                          {DEFAULT_LOCAL_MASK_BYTE_3, DEFAULT_LOCAL_MASK_BYTE_2,
+                           DEFAULT_LOCAL_MASK_BYTE_1, DEFAULT_LOCAL_MASK_BYTE_0}},
+                         localMask_);
+    QFrame *localIpButtonsFrame = createLocalButtonsRow();
+
+    auto *layout = new QVBoxLayout(leftFrame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(localIpFrame, 0, Qt::AlignLeft);
+    layout->addWidget(localMaskFrame, 0, Qt::AlignLeft);
+    layout->addWidget(localIpButtonsFrame, 0, Qt::AlignLeft);
+    layout->addStretch();
+    return leftFrame;
+}
+
+QFrame *MainWindow::createAccessPointPanel() {
+    QFrame *rightFrame = raisedPanel("rightFrame");
+    QFrame *apIpFrame = createAddressRow(
+        {"apIpFrame",
+         "apIpLabel",
+         TEXT_ACCESS_POINT_IP,
+         0,
+         "apIpEntry_",
+         "apIpLabel_point_",
+         {DEFAULT_AP_IP_BYTE_3, DEFAULT_AP_IP_BYTE_2, DEFAULT_AP_IP_BYTE_1, DEFAULT_AP_IP_BYTE_0}},
+        apIp_);
+    QFrame *apIpButtonsFrame = createAccessPointButtonsRow();
+
+    auto *layout = new QVBoxLayout(rightFrame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(apIpFrame, 0, Qt::AlignLeft);
+    layout->addWidget(apIpButtonsFrame, 0, Qt::AlignLeft);
+    layout->addStretch();
+    return rightFrame;
+}
+
+QFrame *MainWindow::createAddressRow(const AddressRowSetup &setup, AddressRow &row) {
+    auto *frame = new QFrame;
+    frame->setObjectName(QString::fromUtf8(setup.frameName));
+    auto *layout = new QHBoxLayout(frame);
+    // Every widget of the row keeps 10 px above and below; the caption 5 px on either side,
+    // a field 1 px and a dot none.
+    layout->setContentsMargins(5, 10, 1, 10);
+    layout->setSpacing(0);
+
+    row.caption = new QLabel(QString::fromUtf8(setup.captionText));
+    row.caption->setObjectName(QString::fromUtf8(setup.captionName));
+    row.caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (setup.captionWidth > 0) {
+        row.caption->setMinimumWidth(setup.captionWidth * characterWidth(row.caption));
+    }
+    layout->addWidget(row.caption);
+    layout->addSpacing(5 + 1);
+
+    for (int i = 0; i < 4; ++i) {
+        auto *field = new OctetField(QString::fromUtf8(setup.defaults.at(i)));
+        field->setObjectName(QString::fromUtf8(setup.fieldPrefix) + QString::number(i + 1));
+        field->setAlignment(Qt::AlignRight);
+        field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        layout->addWidget(field);
+        row.fields.at(i) = field;
+        if (i < 3) {
+            auto *dot = new QLabel(QStringLiteral("."));
+            dot->setObjectName(QString::fromUtf8(setup.dotPrefix) + QString::number(i + 1));
+            dot->setAlignment(Qt::AlignCenter);
+            dot->setMinimumWidth(DOT_WIDTH * characterWidth(dot));
+            layout->addSpacing(1);
+            layout->addWidget(dot);
+            layout->addSpacing(1);
+        }
+    }
+    return frame;
+}
+
+QFrame *MainWindow::createLocalButtonsRow() {
+    auto *localIpButtonsFrame = new QFrame;
+    localIpButtonsFrame->setObjectName(QStringLiteral("localIpButtonsFrame"));
+    QPushButton *addButton = button("addButton", TEXT_ADD_IP);
+    QPushButton *deleteButton = button("deleteButton", TEXT_DELETE_IP);
+    QPushButton *dhcpButton = button("dhcpButton", TEXT_SET_DHCP_IP);
+    connect(addButton, &QPushButton::clicked, this, [this] { runAction([this] { addIp(); }); });
+    connect(deleteButton, &QPushButton::clicked, this,
+            [this] { runAction([this] { deleteIp(); }); });
+    connect(dhcpButton, &QPushButton::clicked, this, [this] { runAction([this] { setDhcp(); }); });
+
+    auto *layout = new QHBoxLayout(localIpButtonsFrame);
+    // 15 px on either side of each button, 10 px above and below.
+    layout->setContentsMargins(15, 10, 15, 10);
+    layout->setSpacing(15 + 15);
+    layout->addWidget(addButton);
+    layout->addWidget(deleteButton);
+    layout->addWidget(dhcpButton);
+    return localIpButtonsFrame;
+}
+
+QFrame *MainWindow::createAccessPointButtonsRow() {
+    auto *apIpButtonsFrame = new QFrame;
+    apIpButtonsFrame->setObjectName(QStringLiteral("apIpButtonsFrame"));
+    QPushButton *launchButton = button("launchButton", TEXT_CONNNECT_TO_AP);
+    connect(launchButton, &QPushButton::clicked, this,
+            [this] { runAction([this] { launchWebBrowser(); }); });
+
+    auto *layout = new QHBoxLayout(apIpButtonsFrame);
+    layout->setContentsMargins(60, 10, 60, 10);
+    layout->addWidget(launchButton);
+    return apIpButtonsFrame;
+}
+
+QFrame *MainWindow::createLogoFrame() {
+    auto *logoFrame = new QFrame;
+    logoFrame->setObjectName(QStringLiteral("logoFrame"));
+    auto *layout = new QVBoxLayout(logoFrame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The logo is optional: without its file the frame stays empty.
+    const QString logoPath = resource_path(QString::fromUtf8(LOGO_FILE));
+    if (QFileInfo::exists(logoPath)) {
+        auto *logo = new QLabel;
+        logo->setObjectName(QStringLiteral("logo"));
+        logo->setPixmap(QPixmap(logoPath));
+        layout->addWidget(logo, 0, Qt::AlignLeft);
+    }
+    return logoFrame;
+}
+
+QLabel *MainWindow::createStatusLabel() {
+    statusLabel_ = new QLabel;
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusLabel_->setContentsMargins(10, 0, 10, 6);
+    // One line, reserved from the start so the window does not grow with the first report; a
+    // long netsh message must not widen it either, so the full text is also the tooltip.
+    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    statusLabel_->setMinimumHeight(statusLabel_->fontMetrics().height() + 6);
+    return statusLabel_;
+}
+
+QString MainWindow::AddressRow::dottedText() const {
+    QStringList parts;
+    for (const QLineEdit *field : fields) {
+        parts.append(field->text());
+    }
+    return parts.join(u'.');
+}
+
+void MainWindow::updateInterfacesInfo() {
+    // One reading, matched by name: each entry keeps describing the interface it was built for,
+    // whatever appeared or vanished before it in the system's list.
+    const netconfig::InterfaceLists fresh = netconfig::getNetInterfaces(host_);
+    for (qsizetype i = 0; i < radioButtonArray_.size(); ++i) {
+        const QString &name = interfacesNames_.at(i);
+        QRadioButton *entry = radioButtonArray_.at(i);
+        const qsizetype at = fresh.interfacesNames.indexOf(name);
+        if (at < 0) {
+            // Gone, or left without an IPv4 address: nothing to tell about its state.
+            entry->setText(entryText(name, EMPTY_INTERFACE_INFO));
+            continue;
+        }
+        entry->setText(entryText(name, fresh.interfacesInfos.at(at)));
+        entry->setEnabled(fresh.interfacesState.at(at));
+    }
+}
+
+bool MainWindow::launchWebBrowser() {
+    if (!checkAddress(apIp_)) {
+        return false;
+    }
+    const QString address = apIp_.dottedText();
+    const bool opened = launchBrowser_(address);
+    report(QString::fromUtf8(opened ? STATUS_BROWSER_OPENED : STATUS_BROWSER_FAILED).arg(address));
+    return opened;
+}
+
+void MainWindow::addIp() {
+    if (var() == 0) {
+        report(QString::fromUtf8(STATUS_NO_INTERFACE));
+        return;
+    }
+    const QString name = selectedInterfaceName();
+    // The mask is only looked at once the address is right.
+    if (!checkAddress(localIp_) || !checkMask(localMask_)) {
+        return;
+    }
+    const QString address = localIp_.dottedText();
+    const QString mask = localMask_.dottedText();
+    const hostshell::CommandResult result = netconfig::addIpAddress(host_, name, address, mask);
+    updateInterfacesInfo();
+    report(result.ok ? QString::fromUtf8(STATUS_ADDED).arg(address, mask, name)
+                     : QString::fromUtf8(STATUS_ADD_FAILED)
+                           .arg(address, mask, name, commandMessage(result)));
+}
+
+void MainWindow::deleteIp() {
+    if (var() == 0) {
+        report(QString::fromUtf8(STATUS_NO_INTERFACE));
+        return;
+    }
+    const QString name = selectedInterfaceName();
+    if (!checkAddress(localIp_)) {
+        return;
+    }
+    const QString address = localIp_.dottedText();
+    const std::optional<hostshell::CommandResult> result =
+        netconfig::deleteIpAddress(host_, name, address);
+    updateInterfacesInfo();
+    if (!result) {
+        report(QString::fromUtf8(STATUS_DELETE_LAST).arg(address, name));
+    } else if (result->ok) {
+        report(QString::fromUtf8(STATUS_DELETED).arg(address, name));
+    } else {
+        report(QString::fromUtf8(STATUS_DELETE_FAILED).arg(address, name, commandMessage(*result)));
+    }
+}
+
+void MainWindow::setDhcp() {
+    if (var() == 0) {
+        report(QString::fromUtf8(STATUS_NO_INTERFACE));
+        return;
+    }
+    const QString name = selectedInterfaceName();
+    const hostshell::CommandResult result = netconfig::enableDHCP(host_, name);
+    updateInterfacesInfo();
+    report(result.ok ? QString::fromUtf8(STATUS_DHCP_SET).arg(name)
+                     : QString::fromUtf8(STATUS_DHCP_FAILED).arg(name, commandMessage(result)));
+}
+
+void MainWindow::refresh() {
+    updateInterfacesInfo();
+    report(QString::fromUtf8(STATUS_REFRESHED));
+}
+
+void MainWindow::runAction(const std::function<void()> &action) {
+    try {
+        const BusyCursor busy;
+        action();
+    } catch (const std::exception &error) {
+        report(
+            QString::fromUtf8(STATUS_UNEXPECTED_ERROR).arg(QString::fromLocal8Bit(error.what())));
+    }
+}
+
+void MainWindow::report(const QString &text) {
+    statusLabel_->setText(text);
+    statusLabel_->setToolTip(text);
+}
+
+bool MainWindow::checkAddress(const AddressRow &row) {
+    const QString text = row.dottedText();
+    if (isValidAddress(text, row.caption)) {
+        return true;
+    }
+    report(QString::fromUtf8(STATUS_INVALID_ADDRESS).arg(fieldName(row.caption), text));
+    return false;
+}
+
+bool MainWindow::checkMask(const AddressRow &row) {
+    const QString text = row.dottedText();
+    if (isValidMask(text, row.caption)) {
+        return true;
+    }
+    report(QString::fromUtf8(STATUS_INVALID_MASK).arg(fieldName(row.caption), text));
+    return false;
+}
+
+QString MainWindow::selectedInterfaceName() const {
+    return interfacesNames_.at(var() - 1);
+}
+
+} // namespace maro

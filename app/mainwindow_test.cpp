@@ -1,0 +1,576 @@
+#include "fake_netsh.h"
+#include "mainwindow.h"
+#include "test_printers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+using namespace netconfig::fakes;
+
+inline void PrintTo(const QColor &colour, std::ostream *os) {
+    *os << colour.name().toStdString();
+}
+
+namespace {
+
+const QColor BLACK(Qt::black);
+const QColor RED(Qt::red);
+
+QList<QStringList> withProbes(QList<QStringList> commands, const QStringList &names) {
+    for (const QString &name : names) {
+        commands.append(showConfigCommand(name));
+    }
+    return commands;
+}
+
+/// The real window on a fake netsh world, driven by mouse clicks and key strokes.
+class WindowTest : public testing::Test {
+protected:
+    /// Builds and shows the window on these interfaces; host defaults to the fake world's.
+    void open(QList<FakeInterface> interfaces, std::optional<netconfig::Host> host = {}) {
+        world.interfaces() = std::move(interfaces);
+        window = std::make_unique<maro::MainWindow>(host ? *host : world.host(),
+                                                    [this](const QString &address) {
+                                                        launched.append(address);
+                                                        return true;
+                                                    });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        world.clearRecords();
+    }
+
+    template <typename T> T *find(const QString &name) const {
+        T *widget = window->findChild<T *>(name);
+        if (widget == nullptr) {
+            throw std::runtime_error("the window has no " + name.toStdString());
+        }
+        return widget;
+    }
+
+    void click(const QString &button) {
+        QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
+    }
+
+    /// Replaces a field's text the way a user does: select all, delete, type.
+    void type(const QString &field, const QString &text) {
+        QLineEdit *edit = find<QLineEdit>(field);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    QList<QRadioButton *> entries() const {
+        QList<QRadioButton *> result;
+        while (auto *entry = window->findChild<QRadioButton *>(
+                   QStringLiteral("radioButton_%1").arg(result.size() + 1))) {
+            result.append(entry);
+        }
+        return result;
+    }
+
+    QStringList entryTexts() const {
+        QStringList texts;
+        for (const QRadioButton *entry : entries()) {
+            texts.append(entry->text());
+        }
+        return texts;
+    }
+
+    QList<bool> entryStates() const {
+        QList<bool> states;
+        for (const QRadioButton *entry : entries()) {
+            states.append(entry->isEnabled());
+        }
+        return states;
+    }
+
+    QColor colour(const QString &label) const {
+        return find<QLabel>(label)->palette().color(QPalette::WindowText);
+    }
+
+    QString status() const { return find<QLabel>(QStringLiteral("statusLabel"))->text(); }
+
+    /// Where a widget sits in the window.
+    QRect place(const QString &name) const {
+        const QWidget *widget = find<QWidget>(name);
+        return {widget->mapTo(window.get(), QPoint(0, 0)), widget->size()};
+    }
+
+    void TearDown() override { window.reset(); }
+
+    FakeNetsh world;
+    QStringList launched;
+    std::unique_ptr<maro::MainWindow> window;
+    const QColor untouched = QApplication::palette().color(QPalette::WindowText);
+};
+
+// --- The freshly built window --------------------------------------------------------------
+
+const FakeInterface ETH0{.name = "eth0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}};
+
+struct FixedText {
+    const char *widget;
+    const char *text;
+};
+
+const FixedText FIXED_TEXTS[] = {
+    {"mainText", "Please select the network interface used to connect to the access point:"},
+    {"refreshButton", "Refresh"},
+    {"radioButtonLabel", "List of available network interfaces:"},
+    {"localIpLabel", "Local IP"},
+    {"localMaskLabel", "Local Mask"},
+    {"apIpLabel", "Access Point IP:"},
+    {"addButton", "Add IP"},
+    {"deleteButton", "Delete IP"},
+    {"dhcpButton", "Set DHCP"},
+    {"launchButton", "Connect to AP"},
+};
+
+struct AddressRowDefaults {
+    const char *fieldPrefix;
+    const char *dotPrefix;
+    QStringList texts;
+};
+
+const AddressRowDefaults ROW_DEFAULTS[] = {
+    {"localIpEntry_", "localIpLabel_point_", {"192", "168", "188", "250"}},
+    {"localMaskEntry_", "localMaskLabel_point_", {"255", "255", "255", "0"}},
+    {"apIpEntry_", "apIpLabel_point_", {"192", "168", "188", "253"}},
+};
+
+TEST_F(WindowTest, ShowsItsTitleAndFixedTexts) {
+    open({ETH0});
+    EXPECT_EQ(window->windowTitle(), "Maro AP Configurator V1 - Lumivar by Dravona");
+    for (const auto &[widget, text] : FIXED_TEXTS) {
+        const QObject *object = find<QWidget>(widget);
+        const QString shown = object->property("text").toString();
+        EXPECT_EQ(shown, text) << widget;
+    }
+    const QFont heading = find<QLabel>("radioButtonLabel")->font();
+    EXPECT_EQ(heading.family(), "Helvetica");
+    EXPECT_EQ(heading.pointSize(), 11);
+}
+
+TEST_F(WindowTest, AddressRowsReadTheirDefaultsInThreeCharacterFields) {
+    open({ETH0});
+    for (const AddressRowDefaults &row : ROW_DEFAULTS) {
+        for (int i = 0; i < 4; ++i) {
+            const QLineEdit *field = find<QLineEdit>(row.fieldPrefix + QString::number(i + 1));
+            EXPECT_EQ(field->text(), row.texts.at(i)) << row.fieldPrefix << i + 1;
+            EXPECT_TRUE(field->alignment() & Qt::AlignRight) << row.fieldPrefix << i + 1;
+            // Three digits fit; a fifth character would not.
+            const int digit = field->fontMetrics().horizontalAdvance(u'0');
+            const int room = field->contentsRect().width();
+            EXPECT_GE(room, 3 * digit) << row.fieldPrefix << i + 1;
+            EXPECT_LT(room, 5 * digit) << row.fieldPrefix << i + 1;
+        }
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(find<QLabel>(row.dotPrefix + QString::number(i))->text(), ".");
+        }
+    }
+}
+
+TEST_F(WindowTest, LaysOutTheRowsPanelsAndLogo) {
+    open({ETH0});
+    const std::pair<const char *, const char *> above[] = {
+        {"titleFrame", "radioButtonLabel"},
+        {"radioButtonLabel", "radioButton_1"},
+        {"radioButton_1", "leftFrame"},
+        {"localIpFrame", "localMaskFrame"},
+        {"localMaskFrame", "localIpButtonsFrame"},
+        {"apIpFrame", "apIpButtonsFrame"},
+        {"leftFrame", "statusLabel"},
+    };
+    for (const auto &[upper, lower] : above) {
+        EXPECT_LT(place(upper).bottom(), place(lower).top()) << upper << " above " << lower;
+    }
+    QList<std::pair<QString, QString>> leftOf = {
+        {"mainText", "refreshButton"}, {"leftFrame", "rightFrame"},    {"rightFrame", "logoFrame"},
+        {"addButton", "deleteButton"}, {"deleteButton", "dhcpButton"},
+    };
+    for (const auto &[caption, fieldPrefix, dotPrefix] :
+         {std::tuple{"localIpLabel", "localIpEntry_", "localIpLabel_point_"},
+          std::tuple{"localMaskLabel", "localMaskEntry_", "localMaskLabel_point_"},
+          std::tuple{"apIpLabel", "apIpEntry_", "apIpLabel_point_"}}) {
+        QString previous = caption;
+        for (int i = 1; i <= 4; ++i) {
+            const QString field = fieldPrefix + QString::number(i);
+            leftOf.append({previous, field});
+            previous = dotPrefix + QString::number(i);
+            if (i < 4) {
+                leftOf.append({field, previous});
+            }
+        }
+    }
+    for (const auto &[left, right] : leftOf) {
+        EXPECT_LT(place(left).right(), place(right).left())
+            << left.toStdString() << " left of " << right.toStdString();
+    }
+    EXPECT_EQ(place("leftFrame").top(), place("rightFrame").top());
+    // Local IP and Local Mask captions are equally wide, so the two rows' fields line up.
+    EXPECT_EQ(place("localIpEntry_1").left(), place("localMaskEntry_1").left());
+    for (const char *panel : {"leftFrame", "rightFrame"}) {
+        const QFrame *frame = find<QFrame>(panel);
+        EXPECT_EQ(frame->frameShape(), QFrame::Panel) << panel;
+        EXPECT_EQ(frame->frameShadow(), QFrame::Raised) << panel;
+        EXPECT_EQ(frame->lineWidth(), 1) << panel;
+    }
+    // The build tree holds the logo, found whatever the working directory.
+    const QPixmap logo = find<QLabel>("logo")->pixmap();
+    EXPECT_FALSE(logo.isNull());
+    EXPECT_GE(logo.height(), 120);
+    EXPECT_LE(logo.height(), 160);
+}
+
+// --- Selection rules at start ---------------------------------------------------------------
+
+struct Selection {
+    const char *name;
+    QList<bool> up;
+    int var;
+};
+
+void PrintTo(const Selection &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const Selection SELECTIONS[] = {
+    {"SecondWhenFirstIsDown", {false, true, true}, 2},
+    {"FirstWhenAllAreUp", {true, true, true}, 1},
+    {"FirstDisabledWhenNoneIsUp", {false, false}, 1},
+    {"NothingWhenNoInterfaceQualifies", {}, 0},
+};
+
+class SelectionRules : public WindowTest, public testing::WithParamInterface<Selection> {};
+
+TEST_P(SelectionRules, PickTheFirstUpInterface) {
+    const Selection &c = GetParam();
+    QList<FakeInterface> interfaces;
+    QStringList texts;
+    for (qsizetype i = 0; i < c.up.size(); ++i) {
+        const QString name = QStringLiteral("if%1").arg(i + 1);
+        const QString address = QStringLiteral("10.0.0.%1").arg(i + 1);
+        interfaces.append({.name = name, .up = c.up.at(i), .ipv4 = {{address, "255.0.0.0"}}});
+        texts.append(name + " ( " + address + " ) ");
+    }
+    open(interfaces);
+
+    EXPECT_EQ(window->var(), c.var);
+    EXPECT_EQ(entryTexts(), texts);
+    EXPECT_EQ(entryStates(), c.up);
+    for (qsizetype i = 0; i < entries().size(); ++i) {
+        EXPECT_EQ(entries().at(i)->isChecked(), i + 1 == c.var) << "entry " << i + 1;
+    }
+    if (c.up.isEmpty()) {
+        // The heading is followed directly by the panels.
+        EXPECT_EQ(find<QWidget>("interfaceSelector")->height(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, SelectionRules, testing::ValuesIn(SELECTIONS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- The actions ---------------------------------------------------------------------------
+
+const QList<FakeInterface> ACTION_WORLD = {
+    {.name = "eth0",
+     .ipv4 = {{"10.1.2.3", "255.255.255.0"}},
+     .lease = FakeAddress{"192.168.188.77", "255.255.255.0"}},
+    {.name = "wlan0", .ipv4 = {{"192.168.188.250", "255.255.255.0"}, {"10.0.0.5", "255.0.0.0"}}},
+};
+const QStringList ACTION_NAMES = {"eth0", "wlan0"};
+const QStringList ENTRIES_AT_START = {"eth0 ( 10.1.2.3 ) ", "wlan0 ( 192.168.188.250 10.0.0.5 ) "};
+
+struct Action {
+    const char *name = "";
+    int pick = 0; ///< entry clicked first, 1-based; 0 keeps the start-up selection
+    QList<std::pair<QString, QString>> typed = {};
+
+    void PrintTo(const Action &c, std::ostream *os) { *os << c.name; }
+    std::optional<QByteArray> netshFails = {}; ///< output of every address command, made to fail
+    const char *button = "";
+    QList<QStringList> commands = {}; ///< every netsh run, probes of the refresh included
+    QStringList entries = ENTRIES_AT_START;
+    std::optional<QColor> localIp = {}, localMask = {}, apIp = {}; ///< nothing: never checked
+    QStringList launched = {};
+    QString status = {};
+};
+
+QList<std::pair<QString, QString>> everyFieldHolds(const QString &text) {
+    QList<std::pair<QString, QString>> typed;
+    for (const char *prefix : {"localIpEntry_", "localMaskEntry_", "apIpEntry_"}) {
+        for (int i = 1; i <= 4; ++i) {
+            typed.append({prefix + QString::number(i), text});
+        }
+    }
+    return typed;
+}
+
+const Action ACTIONS[] = {
+    {.name = "AddWithTheDefaults",
+     .button = "addButton",
+     .commands =
+         withProbes({addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")}, ACTION_NAMES),
+     .entries = {"eth0 ( 10.1.2.3 192.168.188.250 ) ", ENTRIES_AT_START.at(1)},
+     .localIp = BLACK,
+     .localMask = BLACK,
+     .status = "Added 192.168.188.250/255.255.255.0 to eth0."},
+    {.name = "AddWithField4Emptied",
+     .typed = {{"localIpEntry_4", ""}},
+     .button = "addButton",
+     .localIp = RED,
+     .status = "Local IP: \"192.168.188.\" is not a valid IP address."},
+    {.name = "AddWithANonContiguousMask",
+     .typed = {{"localMaskEntry_2", "0"}, {"localMaskEntry_3", "255"}},
+     .button = "addButton",
+     .localIp = BLACK,
+     .localMask = RED,
+     .status = "Local Mask: \"255.0.255.0\" is not a valid netmask."},
+    {.name = "AddWithAnOctetAbove255",
+     .typed = {{"localIpEntry_1", "300"},
+               {"localIpEntry_2", "1"},
+               {"localIpEntry_3", "1"},
+               {"localIpEntry_4", "1"}},
+     .button = "addButton",
+     .localIp = RED,
+     .status = "Local IP: \"300.1.1.1\" is not a valid IP address."},
+    {.name = "AddAnIpv6AddressSpreadOverTheFields",
+     .typed = {{"localIpEntry_1", "::ffff:1"},
+               {"localIpEntry_2", "2"},
+               {"localIpEntry_3", "3"},
+               {"localIpEntry_4", "4"}},
+     .button = "addButton",
+     .commands =
+         withProbes({addAddressCommand("eth0", "::ffff:1.2.3.4", "255.255.255.0")}, ACTION_NAMES),
+     .entries = {"eth0 ( 10.1.2.3 ::ffff:1.2.3.4 ) ", ENTRIES_AT_START.at(1)},
+     .localIp = BLACK,
+     .localMask = BLACK,
+     .status = "Added ::ffff:1.2.3.4/255.255.255.0 to eth0."},
+    {.name = "AddToThePickedInterfaceThatHasTheAddress",
+     .pick = 2,
+     .button = "addButton",
+     .commands =
+         withProbes({addAddressCommand("wlan0", "192.168.188.250", "255.255.255.0")}, ACTION_NAMES),
+     .localIp = BLACK,
+     .localMask = BLACK,
+     .status = "Could not add 192.168.188.250/255.255.255.0 to wlan0: The object already exists."},
+    {.name = "DeleteTheOnlyAddress",
+     .button = "deleteButton",
+     .commands = withProbes({}, ACTION_NAMES),
+     .localIp = BLACK,
+     .status = "Did not delete 192.168.188.250: eth0 has only one address, and the last one is "
+               "never deleted."},
+    {.name = "DeleteOneOfTwoAddresses",
+     .pick = 2,
+     .button = "deleteButton",
+     .commands = withProbes({deleteAddressCommand("wlan0", "192.168.188.250")}, ACTION_NAMES),
+     .entries = {ENTRIES_AT_START.at(0), "wlan0 ( 10.0.0.5 ) "},
+     .localIp = BLACK,
+     .status = "Deleted 192.168.188.250 from wlan0."},
+    {.name = "DeleteRefusedWithoutAMessage",
+     .pick = 2,
+     .netshFails = "\r\n",
+     .button = "deleteButton",
+     .commands = withProbes({deleteAddressCommand("wlan0", "192.168.188.250")}, ACTION_NAMES),
+     .localIp = BLACK,
+     .status = "Could not delete 192.168.188.250 from wlan0: netsh gave no reason."},
+    {.name = "DhcpWithLettersInEveryField",
+     .typed = everyFieldHolds("abc"),
+     .button = "dhcpButton",
+     .commands = withProbes({setDhcpCommand("eth0")}, ACTION_NAMES),
+     .entries = {"eth0 ( 192.168.188.77 )  [DHCP] ", ENTRIES_AT_START.at(1)},
+     .status = "Switched eth0 to DHCP."},
+    {.name = "DhcpRefusedShowsNetshMessageOnOneLine",
+     .netshFails =
+         "\r\nThe requested operation requires elevation\r\n(Run as administrator).\r\n\r\n",
+     .button = "dhcpButton",
+     .commands = withProbes({setDhcpCommand("eth0")}, ACTION_NAMES),
+     .status = "Could not switch eth0 to DHCP: The requested operation requires elevation (Run "
+               "as administrator)."},
+    {.name = "ConnectWithTheDefaults",
+     .button = "launchButton",
+     .apIp = BLACK,
+     .launched = {"192.168.188.253"},
+     .status = "Opened 192.168.188.253 in the web browser."},
+    {.name = "ConnectWithAnInvalidAddress",
+     .typed = {{"apIpEntry_2", ""}},
+     .button = "launchButton",
+     .apIp = RED,
+     .status = "Access Point IP: \"192..188.253\" is not a valid IP address."},
+};
+
+class Actions : public WindowTest, public testing::WithParamInterface<Action> {};
+
+TEST_P(Actions, ValidateRunAndReport) {
+    const Action &c = GetParam();
+    open(ACTION_WORLD);
+    if (c.pick > 0) {
+        click(QStringLiteral("radioButton_%1").arg(c.pick));
+        ASSERT_EQ(window->var(), c.pick);
+    }
+    for (const auto &[field, text] : c.typed) {
+        type(field, text);
+        ASSERT_EQ(find<QLineEdit>(field)->text(), text);
+    }
+    if (c.netshFails) {
+        world.failRunsMatching(
+            [](const QStringList &command) { return command.value(4) == "address"; },
+            *c.netshFails);
+    }
+
+    click(c.button);
+
+    EXPECT_EQ(world.commands(), c.commands);
+    if (c.commands.isEmpty()) {
+        EXPECT_EQ(world.queryCount(), 0) << "nothing is read when nothing runs";
+    }
+    EXPECT_EQ(entryTexts(), c.entries);
+    EXPECT_EQ(colour("localIpLabel"), c.localIp.value_or(untouched));
+    EXPECT_EQ(colour("localMaskLabel"), c.localMask.value_or(untouched));
+    EXPECT_EQ(colour("apIpLabel"), c.apIp.value_or(untouched));
+    EXPECT_EQ(launched, c.launched);
+    EXPECT_EQ(status(), c.status);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, Actions, testing::ValuesIn(ACTIONS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, WithoutInterfacesTheAddressActionsDoNothing) {
+    open({});
+    ASSERT_EQ(window->var(), 0);
+    for (const char *button : {"addButton", "deleteButton", "dhcpButton"}) {
+        click(button);
+        EXPECT_TRUE(world.commands().isEmpty()) << button;
+        EXPECT_EQ(world.queryCount(), 0) << button;
+        EXPECT_EQ(colour("localIpLabel"), untouched) << button;
+        EXPECT_EQ(status(), "There is no network interface to act on.") << button;
+    }
+}
+
+TEST_F(WindowTest, CommandsRunUnderTheBusyCursor) {
+    netconfig::Host host = world.host();
+    QList<Qt::CursorShape> cursors;
+    host.runCommand = [run = host.runCommand, &cursors](const QStringList &command) {
+        const QCursor *cursor = QApplication::overrideCursor();
+        cursors.append(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
+        return run(command);
+    };
+    open(ACTION_WORLD, host);
+    cursors.clear();
+
+    for (const char *button : {"addButton", "deleteButton", "dhcpButton", "refreshButton"}) {
+        click(button);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << button;
+    }
+    ASSERT_FALSE(cursors.isEmpty());
+    EXPECT_EQ(cursors, QList<Qt::CursorShape>(cursors.size(), Qt::WaitCursor));
+}
+
+TEST_F(WindowTest, AnUnexpectedErrorEndsOnlyThatAction) {
+    netconfig::Host host = world.host();
+    host.runCommand = [run = host.runCommand](const QStringList &command) {
+        if (command.value(3) == "add") {
+            throw std::runtime_error("the adapter table changed");
+        }
+        return run(command);
+    };
+    open(ACTION_WORLD, host);
+
+    click("addButton");
+    EXPECT_EQ(status(), "Unexpected error: the adapter table changed");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    click("dhcpButton");
+    EXPECT_EQ(status(), "Switched eth0 to DHCP.");
+    EXPECT_EQ(world.commands().first(), setDhcpCommand("eth0"));
+}
+
+// --- Refresh --------------------------------------------------------------------------------
+
+const QList<FakeInterface> REFRESH_WORLD = {
+    {.name = "eth0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}},
+    {.name = "wlan0", .ipv4 = {{"192.168.1.20", "255.255.255.0"}}},
+    {.name = "usb0", .up = false, .ipv4 = {{"172.16.0.2", "255.255.0.0"}}},
+};
+
+struct Refresh {
+    const char *name;
+    std::function<void(FakeNetsh &)> change;
+    QStringList entries;
+    QList<bool> enabled;
+};
+
+void PrintTo(const Refresh &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const Refresh REFRESHES[] = {
+    {"SelectedInterfaceGoesDown",
+     [](FakeNetsh &world) { world.find("eth0")->up = false; },
+     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
+     {false, true, false}},
+    {"DownInterfaceComesUp",
+     [](FakeNetsh &world) { world.find("usb0")->up = true; },
+     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
+     {true, true, true}},
+    {"InterfaceGainsAnAddress",
+     [](FakeNetsh &world) {
+         world.find("eth0")->ipv4.append(FakeAddress{"10.9.9.9", "255.0.0.0"});
+     },
+     {"eth0 ( 10.1.2.3 10.9.9.9 ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
+     {true, true, false}},
+    {"NewAdapterAheadOfTheOthersGetsNoEntry",
+     [](FakeNetsh &world) {
+         world.interfaces().prepend({.name = "eth1", .ipv4 = {{"10.5.5.5", "255.0.0.0"}}});
+     },
+     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
+     {true, true, false}},
+    {"UnpluggedAdapterShowsNoAddresses",
+     [](FakeNetsh &world) { world.removeInterface("eth0"); },
+     {"eth0 ( ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
+     {true, true, false}},
+    {"InterfaceLosingItsAddressShiftsNoOtherEntry",
+     [](FakeNetsh &world) {
+         world.find("wlan0")->ipv4.clear();
+         world.find("wlan0")->up = false;
+     },
+     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( ) ", "usb0 ( 172.16.0.2 ) "},
+     {true, true, false}},
+};
+
+class Refreshes : public WindowTest, public testing::WithParamInterface<Refresh> {};
+
+TEST_P(Refreshes, RewriteEachEntryForItsOwnInterface) {
+    const Refresh &c = GetParam();
+    open(REFRESH_WORLD);
+    ASSERT_EQ(window->var(), 1);
+    c.change(world);
+
+    click("refreshButton");
+
+    EXPECT_EQ(entryTexts(), c.entries);
+    EXPECT_EQ(entryStates(), c.enabled);
+    EXPECT_EQ(window->var(), 1);
+    EXPECT_TRUE(entries().at(0)->isChecked());
+    EXPECT_EQ(world.queryCount(), 1) << "one reading of the interfaces";
+    EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, Refreshes, testing::ValuesIn(REFRESHES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

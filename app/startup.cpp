@@ -1,0 +1,43 @@
+#include "startup.h"
+
+#include "elevation.h"
+#include "mainwindow.h"
+#include "resources.h"
+#include "texts.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+
+namespace maro {
+
+Elevation systemElevation() {
+    return {elevation::isAdmin, elevation::relaunchElevated};
+}
+
+int startUp(const Elevation &elevation, const std::function<int()> &runElevated) {
+    if (!elevation.isAdmin()) {
+        elevation.relaunchElevated();
+        return 0;
+    }
+    return runElevated();
+}
+
+int runWindow(const netconfig::Host &host, const BrowserLauncher &launchBrowser) {
+    elevation::prepareChildSearchPath();
+    QApplication::setApplicationName(QString::fromUtf8(TEXT_BASE_NAME));
+    // Qt appends the display name to window titles unless a title already ends with it; the
+    // title is the class name, so the display name is too.
+    QApplication::setApplicationDisplayName(QString::fromUtf8(TEXT_WINDOW_TITLE));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(DESKTOP_FILE_NAME));
+
+    MainWindow window(host, launchBrowser);
+    const QString iconPath = resource_path(QString::fromUtf8(ICO_FILE));
+    if (QFileInfo::exists(iconPath)) {
+        window.setWindowIcon(QIcon(iconPath));
+    }
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace maro

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "browser.h"
+#include "netconfig.h"
+
+#include <functional>
+
+namespace maro {
+
+/// The elevation check and request start-up relies on; tests pass fakes.
+struct Elevation {
+    std::function<bool()> isAdmin;
+    std::function<void()> relaunchElevated;
+};
+
+/// This system's elevation check and request.
+Elevation systemElevation();
+
+/// Start-up: without administrator rights, asks for an elevated instance and returns 0 without
+/// opening anything; with them, returns what runElevated returns.
+int startUp(const Elevation &elevation, const std::function<int()> &runElevated);
+
+/// The elevated program: names the application, opens the window with its icon and runs the
+/// event loop until the window is closed. Needs the QApplication.
+int runWindow(const netconfig::Host &host, const BrowserLauncher &launchBrowser);
+
+} // namespace maro

@@ -1,0 +1,131 @@
+#include "browser.h"
+#include "fake_netsh.h"
+#include "mainwindow.h"
+#include "resources.h"
+#include "startup.h"
+#include "test_printers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace netconfig::fakes;
+
+namespace {
+
+struct Start {
+    const char *name;
+    bool admin;
+    int relaunches;
+    bool window;
+};
+
+void PrintTo(const Start &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const Start STARTS[] = {
+    {"ElevatedOpensTheWindow", true, 0, true},
+    {"NotElevatedAsksOnceAndEnds", false, 1, false},
+};
+
+class StartUp : public testing::TestWithParam<Start> {};
+
+TEST_P(StartUp, ChecksElevationFirst) {
+    const Start &c = GetParam();
+    FakeNetsh world({{.name = "eth0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}}});
+    int relaunches = 0;
+    bool ranElevated = false;
+    std::optional<QString> title;
+    QList<QSize> iconSizes;
+    // Should the window never show up, the event loop still ends and the test fails.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, qApp, &QCoreApplication::quit);
+
+    const int status = maro::startUp({[&] { return c.admin; }, [&] { ++relaunches; }}, [&] {
+        ranElevated = true;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *window = qobject_cast<maro::MainWindow *>(widget);
+                    window != nullptr && window->isVisible()) {
+                    title = window->windowTitle();
+                    iconSizes = window->windowIcon().availableSizes();
+                    window->close(); // the user closes the window
+                }
+            }
+        });
+        deadline.start(10000);
+        return maro::runWindow(world.host(), [](const QString &) { return true; });
+    });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(relaunches, c.relaunches);
+    EXPECT_EQ(ranElevated, c.window);
+    EXPECT_EQ(title.has_value(), c.window);
+    EXPECT_EQ(title.value_or(""), c.window ? "Maro AP Configurator V1 - Lumivar by Dravona" : "");
+    if (c.window) {
+        // The icon file of the build tree, with every size it holds.
+        for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}) {
+            EXPECT_TRUE(iconSizes.contains(size)) << size.width();
+        }
+        EXPECT_TRUE(deadline.isActive()) << "the window was closed by the test, not the deadline";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Elevation, StartUp, testing::ValuesIn(STARTS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ResourcePath, WorkingTreeRunUsesTheCurrentDirectory) {
+    QTemporaryDir tree;
+    ASSERT_TRUE(QDir(tree.path()).mkpath("bin"));
+    ASSERT_TRUE(QDir(tree.path()).mkpath("D"));
+    const QString d = tree.path() + "/D";
+    EXPECT_EQ(maro::resourcePathFor(tree.path() + "/bin", d, "maro.ico"),
+              QDir::toNativeSeparators(d + "/maro.ico"));
+}
+
+TEST(ResourcePath, InstalledRunUsesThePackagesDataDirectory) {
+    QTemporaryDir prefix;
+    const QString data = QDir::cleanPath(prefix.path() + "/bin/" MARO_DATA_DIR_FROM_BIN);
+    ASSERT_TRUE(QDir(prefix.path()).mkpath("bin"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    EXPECT_EQ(maro::resourcePathFor(prefix.path() + "/bin", prefix.path(), "maro.ico"),
+              QDir::toNativeSeparators(data + "/maro.ico"));
+}
+
+TEST(ResourcePath, BuildTreeFindsItsImagesFromAnyDirectory) {
+    QTemporaryDir elsewhere;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    for (const char *image : {"maro.ico", "maro_logo.png"}) {
+        const QString path = maro::resource_path(image);
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).fileName(), image);
+    }
+    QDir::setCurrent(before);
+}
+
+struct Page {
+    const char *address;
+    const char *url;
+};
+
+const Page PAGES[] = {
+    {"192.168.188.253", "http://192.168.188.253/"},
+    {"::ffff:1.2.3.4", "http://[::ffff:1.2.3.4]/"},
+    {"fe80::1", "http://[fe80::1]/"},
+};
+
+TEST(BrowserLauncher, OpensTheAccessPointsPageOverHttp) {
+    for (const auto &[address, url] : PAGES) {
+        EXPECT_EQ(maro::accessPointUrl(address).toString(), url) << address;
+    }
+}
+
+} // namespace

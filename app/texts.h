@@ -1,0 +1,60 @@
+#pragma once
+
+// Every fixed text, default field content and file name of the window.
+
+namespace maro {
+
+inline constexpr char TEXT_WINDOW_TITLE[] = "Maro AP Configurator V1 - Lumivar by Dravona";
+/// The application's base name, under which Qt files its per-user data.
+inline constexpr char TEXT_BASE_NAME[] = "Maro";
+/// Matches the installed .desktop file, so desktops group the window under its launcher.
+inline constexpr char DESKTOP_FILE_NAME[] = "maro-ap-configurator";
+
+inline constexpr char ICO_FILE[] = "maro.ico";
+inline constexpr char LOGO_FILE[] = "maro_logo.png";
+
+inline constexpr char TEXT_INSTRUCTIONS[] =
+    "Please select the network interface used to connect to the access point:";
+inline constexpr char TEXT_AVAILABLE_INTERFACES[] = "List of available network interfaces:";
+inline constexpr char TEXT_REFRESH[] = "Refresh";
+inline constexpr char TEXT_LOCAL_IP[] = "Local IP";
+inline constexpr char TEXT_LOCAL_MASK[] = "Local Mask";
+inline constexpr char TEXT_ADD_IP[] = "Add IP";
+inline constexpr char TEXT_DELETE_IP[] = "Delete IP";
+inline constexpr char TEXT_SET_DHCP_IP[] = "Set DHCP";
+inline constexpr char TEXT_ACCESS_POINT_IP[] = "Access Point IP:";
+inline constexpr char TEXT_CONNNECT_TO_AP[] = "Connect to AP";
+
+// Octets count from 3 (leftmost field) down to 0 (rightmost field).
+inline constexpr char DEFAULT_LOCAL_IP_BYTE_3[] = "192";
+inline constexpr char DEFAULT_LOCAL_IP_BYTE_2[] = "168";
+inline constexpr char DEFAULT_LOCAL_IP_BYTE_1[] = "188";
+inline constexpr char DEFAULT_LOCAL_IP_BYTE_0[] = "250";
+inline constexpr char DEFAULT_LOCAL_MASK_BYTE_3[] = "255";
+inline constexpr char DEFAULT_LOCAL_MASK_BYTE_2[] = "255";
+inline constexpr char DEFAULT_LOCAL_MASK_BYTE_1[] = "255";
+inline constexpr char DEFAULT_LOCAL_MASK_BYTE_0[] = "0";
+inline constexpr char DEFAULT_AP_IP_BYTE_3[] = "192";
+inline constexpr char DEFAULT_AP_IP_BYTE_2[] = "168";
+inline constexpr char DEFAULT_AP_IP_BYTE_1[] = "188";
+inline constexpr char DEFAULT_AP_IP_BYTE_0[] = "253";
+
+// The status line's reports. %1, %2, ... are filled in with QString::arg.
+inline constexpr char STATUS_ADDED[] = "Added %1/%2 to %3.";
+inline constexpr char STATUS_ADD_FAILED[] = "Could not add %1/%2 to %3: %4";
+inline constexpr char STATUS_DELETED[] = "Deleted %1 from %2.";
+inline constexpr char STATUS_DELETE_FAILED[] = "Could not delete %1 from %2: %3";
+inline constexpr char STATUS_DELETE_LAST[] =
+    "Did not delete %1: %2 has only one address, and the last one is never deleted.";
+inline constexpr char STATUS_DHCP_SET[] = "Switched %1 to DHCP.";
+inline constexpr char STATUS_DHCP_FAILED[] = "Could not switch %1 to DHCP: %2";
+inline constexpr char STATUS_BROWSER_OPENED[] = "Opened %1 in the web browser.";
+inline constexpr char STATUS_BROWSER_FAILED[] = "Could not open a web browser for %1.";
+inline constexpr char STATUS_REFRESHED[] = "Refreshed the list of network interfaces.";
+inline constexpr char STATUS_NO_INTERFACE[] = "There is no network interface to act on.";
+inline constexpr char STATUS_INVALID_ADDRESS[] = "%1: \"%2\" is not a valid IP address.";
+inline constexpr char STATUS_INVALID_MASK[] = "%1: \"%2\" is not a valid netmask.";
+inline constexpr char STATUS_NO_MESSAGE[] = "netsh gave no reason.";
+inline constexpr char STATUS_UNEXPECTED_ERROR[] = "Unexpected error: %1";
+
+} // namespace maro

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+
+namespace maro {
+
+/// Whether text is an IPv4 address in dotted-decimal form or an IPv6 address in standard form.
+bool isIpAddressText(const QString &text);
+
+/// Whether text is an IPv4 netmask: four dot-separated decimal parts of 0 to 255, whose 32 bits
+/// are ones followed only by zeros.
+bool isNetmaskText(const QString &text);
+
+/// Checks an address and colours label black when it is valid, red when it is not.
+bool isValidAddress(const QString &ipAddress, QLabel *label);
+
+/// Checks a netmask and colours label black when it is valid, red when it is not.
+bool isValidMask(const QString &ipMask, QLabel *label);
+
+} // namespace maro

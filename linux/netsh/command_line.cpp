@@ -1,0 +1,144 @@
+#include "command_line.h"
+
+#include "text.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <net/if.h>
+
+namespace netsh {
+
+namespace {
+
+constexpr std::string_view general_usage =
+    "Usage: netsh interface ip {add address NAME ADDRESS MASK | delete address NAME ADDRESS | "
+    "set address NAME dhcp | show config NAME}";
+
+struct grammar_entry {
+    std::string_view verb;
+    std::string_view object;
+    action what;
+    std::size_t argument_count; ///< including "interface ip"
+    std::string_view usage;
+};
+
+constexpr std::array<grammar_entry, 4> grammar = {{
+    {"add", "address", action::add_address, 7,
+     "Usage: netsh interface ip add address NAME ADDRESS MASK"},
+    {"delete", "address", action::delete_address, 6,
+     "Usage: netsh interface ip delete address NAME ADDRESS"},
+    {"set", "address", action::set_dhcp, 6, "Usage: netsh interface ip set address NAME dhcp"},
+    {"show", "config", action::show_config, 5, "Usage: netsh interface ip show config NAME"},
+}};
+
+// netsh reads its keywords without regard to case.
+bool is_keyword(std::string_view text, std::string_view keyword) {
+    return std::equal(text.begin(), text.end(), keyword.begin(), keyword.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
+
+parse_result failure(std::string message) {
+    return {std::nullopt, std::move(message)};
+}
+
+std::string joined(const std::vector<std::string> &arguments) {
+    std::string text;
+    for (const auto &argument : arguments) {
+        text += (text.empty() ? "" : " ") + printable(argument);
+    }
+    return text;
+}
+
+parse_result not_found(const std::vector<std::string> &arguments) {
+    if (arguments.empty()) {
+        return failure(std::string(general_usage));
+    }
+    return failure("The following command was not found: " + joined(arguments) + ". " +
+                   std::string(general_usage));
+}
+
+std::optional<std::string> mask_problem(const std::string &text, int &prefix_length) {
+    const auto mask = parse_ipv4(text);
+    if (!mask) {
+        return quoted(text) + " is not a valid subnet mask.";
+    }
+    const auto length = prefix_length_of_mask(*mask);
+    if (!length) {
+        return quoted(text) + " is not a valid subnet mask: its one bits must be contiguous.";
+    }
+    if (*length == 0) {
+        return quoted(text) + " is not a valid subnet mask: it must have at least one bit set.";
+    }
+    prefix_length = *length;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool is_valid_interface_name(std::string_view name) {
+    if (name.empty() || name.size() >= IFNAMSIZ || name == "." || name == ".." ||
+        name.front() == '-') {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7f || c == '/' || c == ':';
+    });
+}
+
+parse_result parse_command_line(const std::vector<std::string> &arguments) {
+    if (arguments.size() < 4 || !is_keyword(arguments[0], "interface") ||
+        !(is_keyword(arguments[1], "ip") || is_keyword(arguments[1], "ipv4"))) {
+        return not_found(arguments);
+    }
+    const auto entry = std::find_if(grammar.begin(), grammar.end(), [&](const grammar_entry &e) {
+        return is_keyword(arguments[2], e.verb) && is_keyword(arguments[3], e.object);
+    });
+    if (entry == grammar.end()) {
+        return not_found(arguments);
+    }
+    if (arguments.size() != entry->argument_count) {
+        return failure(
+            std::string(arguments.size() < entry->argument_count ? "Too few" : "Too many") +
+            " arguments. " + std::string(entry->usage));
+    }
+
+    command result;
+    result.what = entry->what;
+    result.interface_name = arguments[4];
+    if (!is_valid_interface_name(result.interface_name)) {
+        return failure(quoted(result.interface_name) + " is not a valid interface name.");
+    }
+
+    switch (result.what) {
+    case action::add_address:
+    case action::delete_address: {
+        const auto address = parse_ipv4(arguments[5]);
+        if (!address) {
+            return failure(quoted(arguments[5]) + " is not a valid IPv4 address.");
+        }
+        result.address = *address;
+        if (result.what == action::add_address) {
+            if (auto problem = mask_problem(arguments[6], result.prefix_length)) {
+                return failure(*problem);
+            }
+            if (auto problem = host_address_problem(result.address, result.prefix_length)) {
+                return failure(*problem);
+            }
+        }
+        break;
+    }
+    case action::set_dhcp:
+        if (!is_keyword(arguments[5], "dhcp")) {
+            return failure("Only \"dhcp\" can be set here. " + std::string(entry->usage));
+        }
+        break;
+    case action::show_config:
+        break;
+    }
+    return {result, {}};
+}
+
+} // namespace netsh

@@ -1,0 +1,116 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace netsh {
+namespace {
+
+constexpr ipv4_address address_250 = 0xc0a8bcfa; // 192.168.188.250
+
+struct line_case {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::optional<command> expected;
+    std::string error;
+};
+
+void PrintTo(const line_case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ParseCommandLine : public testing::TestWithParam<line_case> {};
+
+TEST_P(ParseCommandLine, YieldsTheCommandOrOneLineSayingWhatIsWrong) {
+    const auto result = parse_command_line(GetParam().arguments);
+    EXPECT_EQ(result.parsed, GetParam().expected);
+    EXPECT_EQ(result.error, GetParam().error);
+    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+}
+
+command make(action what, std::string name, ipv4_address address = 0, int prefix_length = 0) {
+    return {what, std::move(name), address, prefix_length};
+}
+
+std::vector<std::string> add(const std::string &name, const std::string &address,
+                             const std::string &mask) {
+    return {"interface", "ip", "add", "address", name, address, mask};
+}
+
+const std::string usage =
+    "Usage: netsh interface ip {add address NAME ADDRESS MASK | delete address NAME ADDRESS | "
+    "set address NAME dhcp | show config NAME}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseCommandLine,
+    testing::Values(
+        line_case{"add", add("pc0", "192.168.188.250", "255.255.255.0"),
+                  make(action::add_address, "pc0", address_250, 24), ""},
+        line_case{"keywords_in_any_case",
+                  {"Interface", "IPv4", "ADD", "Address", "pc0", "10.0.0.1", "255.0.0.0"},
+                  make(action::add_address, "pc0", 0x0a000001, 8),
+                  ""},
+        line_case{"delete",
+                  {"interface", "ip", "delete", "address", "Wi-Fi", "192.168.188.250"},
+                  make(action::delete_address, "Wi-Fi", address_250),
+                  ""},
+        line_case{"set_dhcp",
+                  {"interface", "ipv4", "set", "address", "pc0", "DHCP"},
+                  make(action::set_dhcp, "pc0"),
+                  ""},
+        line_case{"show_config",
+                  {"interface", "ip", "show", "config", "pc0"},
+                  make(action::show_config, "pc0"),
+                  ""},
+        line_case{"nothing", {}, std::nullopt, usage},
+        line_case{"unknown_command",
+                  {"interface", "ip", "frob", "x"},
+                  std::nullopt,
+                  "The following command was not found: interface ip frob x. " + usage},
+        line_case{"other_context",
+                  {"interface", "ipv6", "show", "config", "pc0"},
+                  std::nullopt,
+                  "The following command was not found: interface ipv6 show config pc0. " + usage},
+        line_case{"too_few",
+                  {"interface", "ip", "add", "address", "pc0", "192.168.188.250"},
+                  std::nullopt,
+                  "Too few arguments. Usage: netsh interface ip add address NAME ADDRESS MASK"},
+        line_case{"too_many",
+                  {"interface", "ip", "show", "config", "pc0", "extra"},
+                  std::nullopt,
+                  "Too many arguments. Usage: netsh interface ip show config NAME"},
+        line_case{"set_static",
+                  {"interface", "ip", "set", "address", "pc0", "static"},
+                  std::nullopt,
+                  "Only \"dhcp\" can be set here. Usage: netsh interface ip set address NAME "
+                  "dhcp"},
+        line_case{"name_like_an_option", add("-i", "192.168.188.250", "255.255.255.0"),
+                  std::nullopt, "\"-i\" is not a valid interface name."},
+        line_case{"name_too_long", add("abcdefghijklmnop", "192.168.188.250", "255.255.255.0"),
+                  std::nullopt, "\"abcdefghijklmnop\" is not a valid interface name."},
+        line_case{"name_with_line_break", add("a\nb", "192.168.188.250", "255.255.255.0"),
+                  std::nullopt, "\"a?b\" is not a valid interface name."},
+        line_case{"name_with_slash", add("a/b", "192.168.188.250", "255.255.255.0"), std::nullopt,
+                  "\"a/b\" is not a valid interface name."},
+        line_case{"address_leading_zero", add("pc0", "192.168.188.0250", "255.255.255.0"),
+                  std::nullopt, "\"192.168.188.0250\" is not a valid IPv4 address."},
+        line_case{"address_ipv6", add("pc0", "::ffff:1.2.3.4", "255.255.255.0"), std::nullopt,
+                  "\"::ffff:1.2.3.4\" is not a valid IPv4 address."},
+        line_case{"mask_three_parts", add("pc0", "192.168.188.250", "255.255.0"), std::nullopt,
+                  "\"255.255.0\" is not a valid subnet mask."},
+        line_case{"mask_not_contiguous", add("pc0", "192.168.188.250", "255.0.255.0"), std::nullopt,
+                  "\"255.0.255.0\" is not a valid subnet mask: its one bits must be contiguous."},
+        line_case{"mask_empty", add("pc0", "192.168.188.250", "0.0.0.0"), std::nullopt,
+                  "\"0.0.0.0\" is not a valid subnet mask: it must have at least one bit set."},
+        line_case{"network_address", add("pc0", "192.168.188.0", "255.255.255.0"), std::nullopt,
+                  "192.168.188.0 is the network address of 192.168.188.0/24, not a host "
+                  "address."},
+        line_case{"multicast_address", add("pc0", "224.0.0.1", "255.255.255.0"), std::nullopt,
+                  "224.0.0.1 is not a unicast host address."},
+        line_case{"delete_bad_address",
+                  {"interface", "ip", "delete", "address", "pc0", "1.2.3"},
+                  std::nullopt,
+                  "\"1.2.3\" is not a valid IPv4 address."}),
+    [](const auto &info) { return info.param.name; });
+
+} // namespace
+} // namespace netsh

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace netsh {
+
+/// An IPv4 address or mask in host byte order.
+using ipv4_address = std::uint32_t;
+
+/// Strict dotted decimal as inet_pton reads it: four decimal parts, no leading zeros or blanks.
+std::optional<ipv4_address> parse_ipv4(std::string_view text);
+
+std::string format_ipv4(ipv4_address address);
+
+/// The prefix length of a mask whose one bits are contiguous from the top; nullopt otherwise.
+std::optional<int> prefix_length_of_mask(ipv4_address mask);
+
+ipv4_address mask_of_prefix(int prefix_length);
+
+ipv4_address network_of(ipv4_address address, int prefix_length);
+
+/// The directed broadcast address, or nullopt for /31 and /32, which have none.
+std::optional<ipv4_address> broadcast_of(ipv4_address address, int prefix_length);
+
+/// Why the address cannot be given to a host in its subnet, or nullopt when it can.
+std::optional<std::string> host_address_problem(ipv4_address address, int prefix_length);
+
+} // namespace netsh

@@ -1,0 +1,104 @@
+#include "lease.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <sstream>
+
+namespace netsh {
+
+namespace {
+
+// udhcpc assumes an hour when the server names no lease time, and renews on that basis.
+constexpr std::uint32_t default_lease_seconds = 3600;
+// The kernel treats this lifetime as "forever", which would make the lease look static.
+constexpr std::uint32_t infinite_lifetime = 0xffffffff;
+
+std::optional<std::uint32_t> parse_number(std::string_view text) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Blank-separated addresses; entries that do not parse are left out.
+std::vector<ipv4_address> parse_list(const std::optional<std::string> &text) {
+    std::vector<ipv4_address> list;
+    std::istringstream words(text.value_or(""));
+    std::string word;
+    while (words >> word) {
+        if (const auto address = parse_ipv4(word)) {
+            list.push_back(*address);
+        }
+    }
+    return list;
+}
+
+std::string format_list(const std::vector<ipv4_address> &list) {
+    std::string text;
+    for (const auto address : list) {
+        text += (text.empty() ? "" : " ") + format_ipv4(address);
+    }
+    return text;
+}
+
+std::optional<int> prefix_length_of(const variable_lookup &lookup) {
+    if (const auto subnet = lookup("subnet")) {
+        const auto mask = parse_ipv4(*subnet);
+        return mask ? prefix_length_of_mask(*mask) : std::nullopt;
+    }
+    if (const auto mask = lookup("mask")) {
+        const auto length = parse_number(*mask);
+        if (length && *length <= 32) {
+            return static_cast<int>(*length);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<lease> lease_from_variables(const variable_lookup &lookup) {
+    const auto address = parse_ipv4(lookup("ip").value_or(""));
+    const auto prefix_length = prefix_length_of(lookup);
+    if (!address || !prefix_length || *prefix_length == 0 ||
+        host_address_problem(*address, *prefix_length)) {
+        return std::nullopt;
+    }
+    lease granted;
+    granted.address = *address;
+    granted.prefix_length = *prefix_length;
+    granted.routers = parse_list(lookup("router"));
+    granted.dns_servers = parse_list(lookup("dns"));
+    const auto seconds = parse_number(lookup("lease").value_or(""));
+    granted.seconds =
+        seconds && *seconds > 0 ? std::min(*seconds, infinite_lifetime - 1) : default_lease_seconds;
+    return granted;
+}
+
+std::string lease_record(const lease &granted) {
+    return "ip=" + format_ipv4(granted.address) + "\n" +
+           "mask=" + std::to_string(granted.prefix_length) + "\n" +
+           "router=" + format_list(granted.routers) + "\n" +
+           "dns=" + format_list(granted.dns_servers) + "\n" +
+           "lease=" + std::to_string(granted.seconds) + "\n";
+}
+
+std::optional<lease> parse_lease_record(std::string_view text) {
+    std::map<std::string, std::string, std::less<>> variables;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (const auto equals = line.find('='); equals != std::string::npos) {
+            variables[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return lease_from_variables([&](std::string_view name) -> std::optional<std::string> {
+        const auto found = variables.find(name);
+        return found == variables.end() ? std::nullopt : std::optional(found->second);
+    });
+}
+
+} // namespace netsh

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ipv4.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace netsh {
+
+/// What a DHCP server granted, as far as this program applies and reports it.
+struct lease {
+    ipv4_address address = 0;
+    int prefix_length = 0;
+    std::vector<ipv4_address> routers;
+    std::vector<ipv4_address> dns_servers;
+    std::uint32_t seconds = 0;
+
+    bool operator==(const lease &) const = default;
+};
+
+/// The value of a named variable, or nullopt when it is not set.
+using variable_lookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+/// Reads a lease from udhcpc's script variables (ip, subnet or mask, router, dns, lease).
+/// The server's values are untrusted: nullopt when the address or mask is unusable.
+std::optional<lease> lease_from_variables(const variable_lookup &lookup);
+
+/// The lease as "name=value" lines under udhcpc's own variable names.
+std::string lease_record(const lease &granted);
+
+/// Reads back what lease_record wrote.
+std::optional<lease> parse_lease_record(std::string_view text);
+
+} // namespace netsh

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ipv4.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct nl_sock;
+
+namespace netsh {
+
+/// The lifetime of an address that never expires.
+constexpr std::uint32_t lifetime_forever = 0xffffffff;
+
+/// An IPv4 address of an interface.
+struct interface_address {
+    ipv4_address address = 0;
+    int prefix_length = 0;
+    ipv4_address broadcast = 0;                ///< 0 for none
+    std::uint32_t lifetime = lifetime_forever; ///< seconds; a DHCP lease has a finite one
+};
+
+/// An interface as the commands need to know it.
+struct interface_id {
+    int index = 0;
+    bool loopback = false;
+};
+
+/// One rtnetlink connection. Each operation returns 0 or a negative libnl error code
+/// (netlink_error_text tells it in words).
+class route_socket {
+public:
+    int connect();
+
+    int find_interface(const std::string &name, interface_id &found) const;
+    /// The interface's IPv4 addresses in the kernel's order; lifetime tells static from leased.
+    int ipv4_addresses(int ifindex, std::vector<interface_address> &addresses) const;
+    /// Gateways of the main table's default routes through the interface, best metric first.
+    int default_gateways(int ifindex, std::vector<ipv4_address> &gateways) const;
+
+    /// replace: update an address that is already there (a renewed lease) instead of failing.
+    int add_address(int ifindex, const interface_address &address, bool replace) const;
+    /// Removes one address and only that one: the kernel would otherwise drop the subnet's
+    /// secondary addresses together with its primary.
+    int delete_address(int ifindex, ipv4_address address, int prefix_length) const;
+    int add_default_route(int ifindex, ipv4_address gateway) const;
+    int delete_default_route(int ifindex, ipv4_address gateway) const;
+
+private:
+    struct socket_deleter {
+        void operator()(nl_sock *socket) const;
+    };
+    int keep_secondaries(int ifindex) const;
+
+    std::unique_ptr<nl_sock, socket_deleter> socket_;
+};
+
+std::string netlink_error_text(int error);
+
+/// The kernel refused for want of privilege.
+bool is_permission_error(int error);
+/// What was to be added is there already.
+bool is_exists_error(int error);
+/// The interface or address named is not there.
+bool is_not_found_error(int error);
+
+} // namespace netsh

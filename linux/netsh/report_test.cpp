@@ -1,0 +1,87 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace netsh {
+namespace {
+
+constexpr ipv4_address ap = 0xc0a8bcfd; // 192.168.188.253
+
+struct report_case {
+    const char *name;
+    interface_report report;
+    std::string expected;
+};
+
+void PrintTo(const report_case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+// The window's DHCP probe: the lines that mention DHCP, in any case, must contain "DNS".
+bool probe_finds_dhcp(const std::string &text) {
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("dhcp") != std::string::npos) {
+            kept += line + "\n";
+        }
+    }
+    return kept.find("DNS") != std::string::npos;
+}
+
+class FormatReport : public testing::TestWithParam<report_case> {};
+
+TEST_P(FormatReport, UsesNetshLayoutAndSatisfiesTheDhcpProbe) {
+    const auto text = format_report(GetParam().report);
+    EXPECT_EQ(text, GetParam().expected);
+    EXPECT_EQ(probe_finds_dhcp(text), GetParam().report.dhcp_enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, FormatReport,
+    testing::Values(
+        report_case{"dhcp_lease",
+                    {"pc0", true, {{0xc0a8bc78, 24}}, {ap}, {ap}},
+                    "Configuration for interface \"pc0\"\n"
+                    "    DHCP enabled:                         Yes\n"
+                    "    IP Address:                           192.168.188.120\n"
+                    "    Subnet Prefix:                        192.168.188.0/24 (mask "
+                    "255.255.255.0)\n"
+                    "    Default Gateway:                      192.168.188.253\n"
+                    "    DNS servers configured through DHCP:  192.168.188.253\n"},
+        report_case{"dhcp_waiting_for_lease",
+                    {"pc0", true, {}, {}, {}},
+                    "Configuration for interface \"pc0\"\n"
+                    "    DHCP enabled:                         Yes\n"
+                    "    DNS servers configured through DHCP:  None\n"},
+        report_case{"static_two_addresses",
+                    {"Wi-Fi", false, {{0xc0a8bcfa, 24}, {0x0a000005, 8}}, {}, {}},
+                    "Configuration for interface \"Wi-Fi\"\n"
+                    "    DHCP enabled:                         No\n"
+                    "    IP Address:                           192.168.188.250\n"
+                    "    Subnet Prefix:                        192.168.188.0/24 (mask "
+                    "255.255.255.0)\n"
+                    "    IP Address:                           10.0.0.5\n"
+                    "    Subnet Prefix:                        10.0.0.0/8 (mask 255.0.0.0)\n"
+                    "    Statically Configured DNS Servers:    None\n"},
+        report_case{"lists_continue_in_the_value_column",
+                    {"pc0", true, {{0xc0a8bc78, 32}}, {ap, 0xc0a8bcfe}, {ap, 0x01010101}},
+                    "Configuration for interface \"pc0\"\n"
+                    "    DHCP enabled:                         Yes\n"
+                    "    IP Address:                           192.168.188.120\n"
+                    "    Subnet Prefix:                        192.168.188.120/32 (mask "
+                    "255.255.255.255)\n"
+                    "    Default Gateway:                      192.168.188.253\n"
+                    "                                          192.168.188.254\n"
+                    "    DNS servers configured through DHCP:  192.168.188.253\n"
+                    "                                          1.1.1.1\n"}),
+    [](const auto &info) { return info.param.name; });
+
+} // namespace
+} // namespace netsh

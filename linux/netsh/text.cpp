@@ -1,0 +1,20 @@
+#include "text.h"
+
+namespace netsh {
+
+std::string printable(std::string_view text) {
+    std::string result(text);
+    for (char &c : result) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            c = '?';
+        }
+    }
+    return result;
+}
+
+std::string quoted(std::string_view text) {
+    return "\"" + printable(text) + "\"";
+}
+
+} // namespace netsh

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace netsh {
+
+/// The text with every control character replaced by '?', so that a message stays one line.
+std::string printable(std::string_view text);
+
+/// printable(text) in double quotes.
+std::string quoted(std::string_view text);
+
+} // namespace netsh

@@ -1,0 +1,111 @@
+// Measures, inside a throw-away rig, what the configurator pays on a real kernel:
+//   - one add plus delete of an address through the Linux netsh, against the same through
+//     `ip addr add` / `ip addr del`, as a ratio;
+//   - getNetInterfacesInfos with 1, 8 and 32 interfaces (one netsh probe each).
+// Prints medians over repeated runs. Needs root; changes nothing outside the rig.
+
+#include "netconfig.h"
+#include "rig.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs argv to its end in the calling thread's network namespace, output discarded.
+void spawnAndWait(const std::vector<std::string> &argv) {
+    std::vector<char *> args;
+    for (const std::string &arg : argv) {
+        args.push_back(const_cast<char *>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (error != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("failed: " + argv[0] + " " + argv[1]);
+    }
+}
+
+double medianMilliseconds(int runs, const std::function<void()> &work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[runs / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    // The runner logs every command; a benchmark wants its own lines only.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+
+    if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
+        std::fprintf(stderr, "cannot benchmark here: %s\n", reason.c_str());
+        return 1;
+    }
+    const std::string netsh = NETSH_PATH;
+    qputenv("PATH", QByteArray(NETSH_DIR) + ':' + qgetenv("PATH"));
+
+    rig::Rig rig;
+    const rig::ScopedNamespace inside(rig.pcNamespace());
+    const std::string ifname = rig::Rig::pcInterface;
+    constexpr int runs = 41;
+
+    const double throughNetsh = medianMilliseconds(runs, [&] {
+        spawnAndWait({netsh, "interface", "ip", "add", "address", ifname, "192.168.188.250",
+                      "255.255.255.0"});
+        spawnAndWait({netsh, "interface", "ip", "delete", "address", ifname, "192.168.188.250"});
+    });
+    const double throughIp = medianMilliseconds(runs, [&] {
+        spawnAndWait({"ip", "addr", "add", "192.168.188.250/24", "dev", ifname});
+        spawnAndWait({"ip", "addr", "del", "192.168.188.250/24", "dev", ifname});
+    });
+    std::printf("add + delete, median of %d\n", runs);
+    std::printf("  netsh              %8.2f ms\n", throughNetsh);
+    std::printf("  ip addr add/del    %8.2f ms\n", throughIp);
+    std::printf("  ratio netsh / ip   %8.2f\n\n", throughNetsh / throughIp);
+
+    spawnAndWait({"ip", "addr", "add", "192.168.188.250/24", "dev", ifname});
+    const netconfig::Host host = netconfig::systemHost();
+    std::printf("getNetInterfacesInfos, median of %d\n", runs);
+    int interfaces = 1;
+    for (const int wanted : {1, 8, 32}) {
+        if (wanted > interfaces) {
+            rig.addExtraInterfaces(wanted - interfaces);
+            interfaces = wanted;
+        }
+        const auto infos = netconfig::getNetInterfacesInfos(host).first;
+        if (infos.size() != wanted) {
+            std::fprintf(stderr, "expected %d interfaces, listed %lld\n", wanted,
+                         static_cast<long long>(infos.size()));
+            return 1;
+        }
+        const double ms = medianMilliseconds(runs, [&] { netconfig::getNetInterfacesInfos(host); });
+        std::printf("  %2d interfaces      %8.2f ms  (%.2f ms each)\n", wanted, ms, ms / wanted);
+    }
+    return 0;
+}

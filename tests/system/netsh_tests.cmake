@@ -1,0 +1,5 @@
+maro_add_test(NAME netsh_system_test LABEL system
+              SOURCES ${CMAKE_CURRENT_LIST_DIR}/netsh_system_test.cpp LIBRARIES maro_rig)
+target_compile_definitions(netsh_system_test PRIVATE NETSH_PATH="$<TARGET_FILE:netsh>")
+add_dependencies(netsh_system_test netsh)
+set_tests_properties(netsh_system_test PROPERTIES TIMEOUT 300)

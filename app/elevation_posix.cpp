@@ -1,3 +1,5 @@
+#include "elevation_posix.h"
+
 #include "elevation.h"
 
 #include <array>
@@ -6,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -24,12 +28,31 @@ namespace {
 constexpr std::array DISPLAY_VARIABLES{"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY",
                                        "XDG_RUNTIME_DIR"};
 
+// Where polkit looks for the action the installed package brings along.
+constexpr const char *POLKIT_POLICY = "/usr/share/polkit-1/actions/com.maro.apconfigurator.policy";
+
 std::filesystem::path runningExecutable() {
     std::error_code error;
     return std::filesystem::read_symlink("/proc/self/exe", error);
 }
 
-std::vector<std::string> pkexecCommand() {
+bool policyRuns(const std::filesystem::path &policy, const std::filesystem::path &executable) {
+    std::ifstream in(policy);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return text.find("<annotate key=\"org.freedesktop.policykit.exec.path\">" +
+                     executable.string() + "</annotate>") != std::string::npos;
+}
+
+} // namespace
+
+std::vector<std::string> pkexecCommand(const std::filesystem::path &executable,
+                                       const std::filesystem::path &policy) {
+    // The package's own action lets pkexec keep DISPLAY and XAUTHORITY and names this program
+    // in the password prompt; when those two carry the whole display, it is the better way.
+    if (std::getenv("DISPLAY") != nullptr && std::getenv("XAUTHORITY") != nullptr &&
+        policyRuns(policy, executable)) {
+        return {"pkexec", executable.string()};
+    }
     std::vector<std::string> command{"pkexec", "/usr/bin/env"};
     for (const char *name : DISPLAY_VARIABLES) {
         if (const char *value = std::getenv(name)) {
@@ -47,18 +70,16 @@ std::vector<std::string> pkexecCommand() {
             command.push_back("XAUTHORITY=" + cookies.string());
         }
     }
-    command.push_back(runningExecutable().string());
+    command.push_back(executable.string());
     return command;
 }
-
-} // namespace
 
 bool isAdmin() {
     return geteuid() == 0;
 }
 
 void relaunchElevated() {
-    std::vector<std::string> command = pkexecCommand();
+    std::vector<std::string> command = pkexecCommand(runningExecutable(), POLKIT_POLICY);
     std::vector<char *> argv;
     for (std::string &argument : command) {
         argv.push_back(argument.data());

@@ -1,4 +1,5 @@
 #include "elevation.h"
+#include "elevation_posix.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -131,6 +132,58 @@ TEST_F(Pkexec, WithoutPkexecSaysSoOnOneLine) {
     EXPECT_NE(message.find("pkexec"), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
     EXPECT_FALSE(fs::exists(log()));
+}
+
+struct PolicyCase {
+    const char *name;
+    bool policyNamesThisProgram;
+    std::map<std::string, std::string> environment;
+    bool direct; ///< pkexec runs the program itself instead of env(1)
+};
+
+void PrintTo(const PolicyCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const PolicyCase POLICY_CASES[] = {
+    {"OwnActionKeepsAnXDisplay", true, {{"DISPLAY", ":0"}, {"XAUTHORITY", "/run/a"}}, true},
+    {"ActionForAnotherProgram", false, {{"DISPLAY", ":0"}, {"XAUTHORITY", "/run/a"}}, false},
+    {"CookiesOnlyInHomeNeedEnv", true, {{"DISPLAY", ":0"}}, false},
+    {"WaylandOnlyNeedsEnv", true, {{"WAYLAND_DISPLAY", "wayland-0"}}, false},
+};
+
+class Policies : public Pkexec, public testing::WithParamInterface<PolicyCase> {};
+
+TEST_P(Policies, InstalledActionIsUsedOnlyWhenItNamesTheProgramAndKeepsTheDisplay) {
+    const PolicyCase &c = GetParam();
+    // The shipped policy, filled in as installing does.
+    std::ifstream in(POLICY_TEMPLATE);
+    std::string policy{std::istreambuf_iterator<char>(in), {}};
+    const std::string placeholder = "@MARO_INSTALLED_EXECUTABLE@";
+    ASSERT_NE(policy.find(placeholder), std::string::npos);
+    policy.replace(policy.find(placeholder), placeholder.size(),
+                   c.policyNamesThisProgram ? EXECUTABLE.string() : "/usr/bin/other");
+    std::ofstream(directory / "policy") << policy;
+    for (const auto &[name, value] : c.environment) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    const std::vector<std::string> command =
+        maro::elevation::pkexecCommand(EXECUTABLE, directory / "policy");
+
+    ASSERT_GE(command.size(), 2u);
+    EXPECT_EQ(command.front(), "pkexec");
+    EXPECT_EQ(command.back(), EXECUTABLE.string());
+    EXPECT_EQ(command.size() == 2, c.direct) << command[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, Policies, testing::ValuesIn(POLICY_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Pkexec, MissingPolicyFileMeansEnv) {
+    setenv("DISPLAY", ":0", 1);
+    setenv("XAUTHORITY", "/run/a", 1);
+    EXPECT_EQ(maro::elevation::pkexecCommand(EXECUTABLE, directory / "absent")[1], "/usr/bin/env");
 }
 
 struct SearchPath {

@@ -3,3 +3,21 @@ add_executable(bench_network bench_network.cpp)
 target_link_libraries(bench_network PRIVATE maro_rig netconfig Qt6::Core)
 target_compile_definitions(bench_network PRIVATE NETSH_PATH="$<TARGET_FILE:netsh>"
                                                  NETSH_DIR="$<TARGET_FILE_DIR:netsh>")
+
+# Start-up: bench_startup starts itself as the configurator (bench_startup --configurator, the
+# program's own start-up path) and bench_bare_window as the yardstick, so it needs the netsh and
+# the images beside it as the installed program has them.
+add_executable(bench_bare_window bench_bare_window.cpp)
+target_link_libraries(bench_bare_window PRIVATE Qt6::Widgets)
+
+add_executable(bench_startup bench_startup.cpp)
+target_link_libraries(bench_startup PRIVATE maro_rig maro_app netconfig Qt6::Widgets)
+target_compile_definitions(bench_startup PRIVATE
+    NETSH_DIR="$<TARGET_FILE_DIR:netsh>"
+    BARE_WINDOW_PATH="$<TARGET_FILE:bench_bare_window>")
+add_dependencies(bench_startup netsh bench_bare_window maro_app_images)
+
+add_executable(bench_refresh bench_refresh.cpp)
+target_link_libraries(bench_refresh PRIVATE maro_rig maro_app netconfig Qt6::Widgets)
+target_compile_definitions(bench_refresh PRIVATE NETSH_DIR="$<TARGET_FILE_DIR:netsh>")
+add_dependencies(bench_refresh netsh maro_app_images)

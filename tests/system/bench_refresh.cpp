@@ -1,0 +1,94 @@
+// Measures the window's refresh on a real kernel: MainWindow::updateInterfacesInfo with 1, 8 and
+// 32 interfaces, against one DHCP probe alone (hasDHCP on pc0, one netsh run) at the same size,
+// and the refresh's cost per interface. The window is built inside the rig's pc namespace under
+// the offscreen platform, anew for each size, as it only has entries for the interfaces present
+// when it was built. Prints medians. Needs root; changes nothing outside the rig.
+
+#include "browser.h"
+#include "mainwindow.h"
+#include "netconfig.h"
+#include "rig.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double medianMilliseconds(int runs, const std::function<void()> &work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[runs / 2];
+}
+
+int benchmark() {
+    if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
+        std::fprintf(stderr, "cannot benchmark here: %s\n", reason.c_str());
+        return 1;
+    }
+    qputenv("PATH", QByteArray(NETSH_DIR) + ':' + qgetenv("PATH"));
+
+    rig::Rig rig;
+    const rig::ScopedNamespace inside(rig.pcNamespace());
+    if (rig::run({"ip", "addr", "add", "192.168.188.250/24", "dev", rig::Rig::pcInterface})
+            .status != 0) {
+        throw std::runtime_error("cannot give pc0 its address");
+    }
+    const netconfig::Host host = netconfig::systemHost();
+    const QString probed = QString::fromLatin1(rig::Rig::pcInterface);
+    constexpr int runs = 41;
+
+    std::printf("updateInterfacesInfo against one hasDHCP probe, median of %d\n", runs);
+    std::printf("  interfaces     probe      refresh    per interface   per interface / probe\n");
+    int interfaces = 1;
+    for (const int wanted : {1, 8, 32}) {
+        if (wanted > interfaces) {
+            rig.addExtraInterfaces(wanted - interfaces);
+            interfaces = wanted;
+        }
+        maro::MainWindow window(host, maro::openInBrowser);
+        window.show();
+        QCoreApplication::processEvents();
+        const auto entries = window.findChildren<QRadioButton *>().size();
+        if (entries != wanted) {
+            throw std::runtime_error("the window has " + std::to_string(entries) +
+                                     " entries, expected " + std::to_string(wanted));
+        }
+        const double probe = medianMilliseconds(runs, [&] { netconfig::hasDHCP(host, probed); });
+        // The texts are the same on every run, so the refresh leaves nothing to repaint.
+        const double refresh = medianMilliseconds(runs, [&] { window.updateInterfacesInfo(); });
+        std::printf("  %10d  %7.2f ms  %7.2f ms   %8.2f ms        %6.2f\n", wanted, probe, refresh,
+                    refresh / wanted, refresh / wanted / probe);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // The runner logs every command, and Qt its start-up notes; a benchmark wants its own
+    // lines only.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        return benchmark();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_refresh: %s\n", error.what());
+        return 1;
+    }
+}

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <net/if.h>
+#include <utility>
 
 namespace netsh {
 
@@ -46,7 +47,10 @@ parse_result failure(std::string message) {
 std::string joined(const std::vector<std::string> &arguments) {
     std::string text;
     for (const auto &argument : arguments) {
-        text += (text.empty() ? "" : " ") + printable(argument);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += printable(argument);
     }
     return text;
 }
@@ -55,8 +59,12 @@ parse_result not_found(const std::vector<std::string> &arguments) {
     if (arguments.empty()) {
         return failure(std::string(general_usage));
     }
-    return failure("The following command was not found: " + joined(arguments) + ". " +
-                   std::string(general_usage));
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + string.
+    std::string message = "The following command was not found: ";
+    message += joined(arguments);
+    message += ". ";
+    message += general_usage;
+    return failure(std::move(message));
 }
 
 std::optional<std::string> mask_problem(const std::string &text, int &prefix_length) {

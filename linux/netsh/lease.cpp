@@ -39,7 +39,10 @@ std::vector<ipv4_address> parse_list(const std::optional<std::string> &text) {
 std::string format_list(const std::vector<ipv4_address> &list) {
     std::string text;
     for (const auto address : list) {
-        text += (text.empty() ? "" : " ") + format_ipv4(address);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += format_ipv4(address);
     }
     return text;
 }

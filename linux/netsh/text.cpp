@@ -14,7 +14,10 @@ std::string printable(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + printable(text) + "\"";
+    std::string result = "\"";
+    result += printable(text);
+    result += '"';
+    return result;
 }
 
 } // namespace netsh

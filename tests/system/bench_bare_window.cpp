@@ -3,23 +3,16 @@
 // "first-paint MS RSS_KB PEAK_KB" at its window's first paint event, as the configurator's side
 // does, and quits.
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
-
-std::int64_t monotonicNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 class Window : public QLabel {
 public:
@@ -28,22 +21,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override {
         if (!reported_) {
-            const std::int64_t painted = monotonicNow();
+            const std::int64_t painted = bench::monotonicNanoseconds();
             reported_ = true;
-            long rss = -1;
-            long peak = -1;
-            std::ifstream status("/proc/self/status");
-            std::string line;
-            while (std::getline(status, line)) {
-                std::istringstream words(line);
-                std::string label;
-                words >> label;
-                if (label == "VmRSS:") {
-                    words >> rss;
-                } else if (label == "VmHWM:") {
-                    words >> peak;
-                }
-            }
+            const auto [rss, peak] = bench::residentKilobytes();
             std::printf("first-paint %.3f %ld %ld\n", static_cast<double>(painted - spawned_) / 1e6,
                         rss, peak);
             std::fflush(stdout);

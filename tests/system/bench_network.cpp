@@ -4,12 +4,11 @@
 //   - getNetInterfacesInfos with 1, 8 and 32 interfaces (one netsh probe each).
 // Prints medians over repeated runs. Needs root; changes nothing outside the rig.
 
+#include "bench_support.h"
 #include "netconfig.h"
 #include "rig.h"
 
 #include <QCoreApplication>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -21,8 +20,6 @@
 extern char **environ;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Runs argv to its end in the calling thread's network namespace, output discarded.
 void spawnAndWait(const std::vector<std::string> &argv) {
@@ -45,17 +42,6 @@ void spawnAndWait(const std::vector<std::string> &argv) {
     }
 }
 
-double medianMilliseconds(int runs, const std::function<void()> &work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[runs / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -75,12 +61,12 @@ int main(int argc, char **argv) {
     const std::string ifname = rig::Rig::pcInterface;
     constexpr int runs = 41;
 
-    const double throughNetsh = medianMilliseconds(runs, [&] {
+    const double throughNetsh = bench::medianMilliseconds(runs, [&] {
         spawnAndWait({netsh, "interface", "ip", "add", "address", ifname, "192.168.188.250",
                       "255.255.255.0"});
         spawnAndWait({netsh, "interface", "ip", "delete", "address", ifname, "192.168.188.250"});
     });
-    const double throughIp = medianMilliseconds(runs, [&] {
+    const double throughIp = bench::medianMilliseconds(runs, [&] {
         spawnAndWait({"ip", "addr", "add", "192.168.188.250/24", "dev", ifname});
         spawnAndWait({"ip", "addr", "del", "192.168.188.250/24", "dev", ifname});
     });
@@ -104,7 +90,8 @@ int main(int argc, char **argv) {
                          static_cast<long long>(infos.size()));
             return 1;
         }
-        const double ms = medianMilliseconds(runs, [&] { netconfig::getNetInterfacesInfos(host); });
+        const double ms =
+            bench::medianMilliseconds(runs, [&] { netconfig::getNetInterfacesInfos(host); });
         std::printf("  %2d interfaces      %8.2f ms  (%.2f ms each)\n", wanted, ms, ms / wanted);
     }
     return 0;

@@ -4,6 +4,7 @@
 // the offscreen platform, anew for each size, as it only has entries for the interfaces present
 // when it was built. Prints medians. Needs root; changes nothing outside the rig.
 
+#include "bench_support.h"
 #include "browser.h"
 #include "mainwindow.h"
 #include "netconfig.h"
@@ -11,8 +12,6 @@
 
 #include <QApplication>
 #include <QRadioButton>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -21,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double medianMilliseconds(int runs, const std::function<void()> &work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[runs / 2];
-}
 
 int benchmark() {
     if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
@@ -68,9 +54,11 @@ int benchmark() {
             throw std::runtime_error("the window has " + std::to_string(entries) +
                                      " entries, expected " + std::to_string(wanted));
         }
-        const double probe = medianMilliseconds(runs, [&] { netconfig::hasDHCP(host, probed); });
+        const double probe =
+            bench::medianMilliseconds(runs, [&] { netconfig::hasDHCP(host, probed); });
         // The texts are the same on every run, so the refresh leaves nothing to repaint.
-        const double refresh = medianMilliseconds(runs, [&] { window.updateInterfacesInfo(); });
+        const double refresh =
+            bench::medianMilliseconds(runs, [&] { window.updateInterfacesInfo(); });
         std::printf("  %10d  %7.2f ms  %7.2f ms   %8.2f ms        %6.2f\n", wanted, probe, refresh,
                     refresh / wanted, refresh / wanted / probe);
     }

@@ -11,6 +11,7 @@
 // It runs inside the rig's pc namespace, where pc0 carries one address, so the window lists
 // exactly one interface.
 
+#include "bench_support.h"
 #include "browser.h"
 #include "netconfig.h"
 #include "rig.h"
@@ -26,11 +27,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -55,31 +54,8 @@ namespace {
 // (field 22) would need no parent, but it counts in clock ticks of 10 ms, too coarse for
 // start-ups of some tens of milliseconds.
 using Nanoseconds = std::int64_t;
-
-Nanoseconds monotonicNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return Nanoseconds{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
-// VmRSS and VmHWM of this process, in kB.
-std::pair<long, long> residentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    long rss = -1;
-    long peak = -1;
-    std::string line;
-    while (std::getline(status, line)) {
-        std::istringstream words(line);
-        std::string label;
-        words >> label;
-        if (label == "VmRSS:") {
-            words >> rss;
-        } else if (label == "VmHWM:") {
-            words >> peak;
-        }
-    }
-    return {rss, peak};
-}
+using bench::monotonicNanoseconds;
+using bench::residentKilobytes;
 
 // Catches the first paint event of a top-level window, prints
 // "first-paint MS RSS_KB PEAK_KB ENTRIES" and ends the event loop.
@@ -90,7 +66,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (!reported_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget *>(watched)->isWindow()) {
-            const Nanoseconds painted = monotonicNow();
+            const Nanoseconds painted = monotonicNanoseconds();
             reported_ = true;
             const auto [rss, peak] = residentKilobytes();
             const auto entries = watched->findChildren<QRadioButton *>().size();
@@ -156,7 +132,7 @@ FirstPaint startAndWait(std::vector<std::string> argv, std::vector<std::string> 
     posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
     std::vector<char *> envp = pointers(environment);
 
-    argv.push_back(std::to_string(monotonicNow()));
+    argv.push_back(std::to_string(monotonicNanoseconds()));
     std::vector<char *> args = pointers(argv);
     pid_t pid = 0;
     const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
@@ -168,10 +144,10 @@ FirstPaint startAndWait(std::vector<std::string> argv, std::vector<std::string> 
     }
 
     std::string output;
-    const Nanoseconds deadline = monotonicNow() + Nanoseconds{childTimeoutMs} * 1'000'000;
+    const Nanoseconds deadline = monotonicNanoseconds() + Nanoseconds{childTimeoutMs} * 1'000'000;
     bool timedOut = false;
     for (;;) {
-        const auto left = static_cast<int>((deadline - monotonicNow()) / 1'000'000);
+        const auto left = static_cast<int>((deadline - monotonicNanoseconds()) / 1'000'000);
         pollfd source{ends[0], POLLIN, 0};
         const int ready = ::poll(&source, 1, std::max(left, 0));
         if (ready == 0) {

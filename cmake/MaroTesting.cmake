@@ -15,17 +15,28 @@ function(maro_add_test)
     endif()
 endfunction()
 
-# maro_add_win32_check(NAME name SOURCES ...)
-# Compile-checks Win32-only sources that need no Qt header with mingw-w64.
+# maro_add_win32_check(NAME name SOURCES ... [QT_MODULES Core ...])
+# Compile-checks Win32-only sources with mingw-w64. QT_MODULES names the Qt modules a source
+# includes: Qt's headers pick their platform from the compiler, so the Linux copies show mingw
+# their Windows declarations; as system headers they are not held to our warnings.
 find_program(MARO_MINGW_CXX NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
 function(maro_add_win32_check)
-    cmake_parse_arguments(W "" "NAME" "SOURCES" ${ARGN})
+    cmake_parse_arguments(W "" "NAME" "SOURCES;QT_MODULES" ${ARGN})
     if(NOT MARO_MINGW_CXX)
         message(WARNING "mingw-w64 not found: ${W_NAME} cannot run")
+    endif()
+    set(includes -I${CMAKE_CURRENT_SOURCE_DIR})
+    if(W_QT_MODULES)
+        set(qt_headers ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS})
+        list(APPEND includes -isystem ${qt_headers})
+        foreach(module IN LISTS W_QT_MODULES)
+            list(APPEND includes -isystem ${qt_headers}/Qt${module})
+        endforeach()
+        list(APPEND includes -I${PROJECT_SOURCE_DIR}/hostshell)
     endif()
     list(TRANSFORM W_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     add_test(NAME ${W_NAME}
              COMMAND ${MARO_MINGW_CXX} -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only
-                     -I${CMAKE_CURRENT_SOURCE_DIR} ${W_SOURCES})
+                     ${includes} ${W_SOURCES})
     set_tests_properties(${W_NAME} PROPERTIES LABELS unit)
 endfunction()

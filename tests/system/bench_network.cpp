@@ -10,34 +10,16 @@
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <spawn.h>
+#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
-// Runs argv to its end in the calling thread's network namespace, output discarded.
-void spawnAndWait(const std::vector<std::string> &argv) {
-    std::vector<char *> args;
-    for (const std::string &arg : argv) {
-        args.push_back(const_cast<char *>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (error != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+// Runs argv to its end in the calling thread's network namespace; a failure ends the run.
+void runOrThrow(const std::vector<std::string> &argv) {
+    if (rig::run(argv).status != 0) {
         throw std::runtime_error("failed: " + argv[0] + " " + argv[1]);
     }
 }
@@ -62,20 +44,20 @@ int main(int argc, char **argv) {
     constexpr int runs = 41;
 
     const double throughNetsh = bench::medianMilliseconds(runs, [&] {
-        spawnAndWait({netsh, "interface", "ip", "add", "address", ifname, "192.168.188.250",
-                      "255.255.255.0"});
-        spawnAndWait({netsh, "interface", "ip", "delete", "address", ifname, "192.168.188.250"});
+        runOrThrow({netsh, "interface", "ip", "add", "address", ifname, "192.168.188.250",
+                    "255.255.255.0"});
+        runOrThrow({netsh, "interface", "ip", "delete", "address", ifname, "192.168.188.250"});
     });
     const double throughIp = bench::medianMilliseconds(runs, [&] {
-        spawnAndWait({"ip", "addr", "add", "192.168.188.250/24", "dev", ifname});
-        spawnAndWait({"ip", "addr", "del", "192.168.188.250/24", "dev", ifname});
+        runOrThrow({"ip", "addr", "add", "192.168.188.250/24", "dev", ifname});
+        runOrThrow({"ip", "addr", "del", "192.168.188.250/24", "dev", ifname});
     });
     std::printf("add + delete, median of %d\n", runs);
     std::printf("  netsh              %8.2f ms\n", throughNetsh);
     std::printf("  ip addr add/del    %8.2f ms\n", throughIp);
     std::printf("  ratio netsh / ip   %8.2f\n\n", throughNetsh / throughIp);
 
-    spawnAndWait({"ip", "addr", "add", "192.168.188.250/24", "dev", ifname});
+    runOrThrow({"ip", "addr", "add", "192.168.188.250/24", "dev", ifname});
     const netconfig::Host host = netconfig::systemHost();
     std::printf("getNetInterfacesInfos, median of %d\n", runs);
     int interfaces = 1;

@@ -41,25 +41,26 @@ int characterWidth(const QWidget *widget) {
     return widget->fontMetrics().horizontalAdvance(u'0');
 }
 
-/// An address field: as wide as FIELD_WIDTH characters plus its frame, whatever the style.
+/// An address field: as wide as FIELD_WIDTH characters plus its frame, whatever the style, and
+/// no wider when its panel is (a line edit stretches by default).
 class OctetField : public QLineEdit {
 public:
-    using QLineEdit::QLineEdit;
+    explicit OctetField(const QString &text) : QLineEdit(text) {
+        setSizePolicy(QSizePolicy::Fixed, sizePolicy().verticalPolicy());
+    }
 
     QSize sizeHint() const override {
         ensurePolished();
         // QLineEdit keeps 2 px between its frame and the text on either side, and needs one
-        // more pixel for the cursor after the last digit.
+        // more pixel for the cursor after the last digit. Only the frame itself is added: the
+        // style's own size for a line edit pads it for a word (27 px more under windowsvista).
         constexpr int innerMargins = 2 * 2 + 1;
         const QMargins margins = textMargins();
-        const int contentWidth =
-            FIELD_WIDTH * characterWidth(this) + innerMargins + margins.left() + margins.right();
         QStyleOptionFrame option;
         initStyleOption(&option);
-        const int width =
-            style()
-                ->sizeFromContents(QStyle::CT_LineEdit, &option, {contentWidth, 0}, this)
-                .width();
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        const int width = FIELD_WIDTH * characterWidth(this) + innerMargins + margins.left() +
+                          margins.right() + 2 * frame;
         return {width, QLineEdit::sizeHint().height()};
     }
 

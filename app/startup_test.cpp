@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Elevation, StartUp, testing::ValuesIn(STARTS),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ResourcePath, WorkingTreeRunUsesTheCurrentDirectory) {
+    if (QDir::cleanPath(QStringLiteral("bin/" MARO_DATA_DIR_FROM_BIN)) == QStringLiteral("bin")) {
+        GTEST_SKIP() << "the images sit beside the executable here, so every run finds them there";
+    }
     QTemporaryDir tree;
     ASSERT_TRUE(QDir(tree.path()).mkpath("bin"));
     ASSERT_TRUE(QDir(tree.path()).mkpath("D"));

@@ -1,3 +1,7 @@
+# The platform the gui tests draw the real window on: offscreen, without a display. The
+# Windows build under Wine draws on Qt's windows platform instead (cmake/MaroWine.cmake).
+set(MARO_GUI_TEST_PLATFORM offscreen)
+
 # maro_add_test(NAME name LABEL unit|gui|system SOURCES ... [LIBRARIES ...] [OWN_MAIN])
 # One GoogleTest executable, registered with CTest as one test carrying its tier label.
 # OWN_MAIN: the sources bring their own main() (for example one that creates a QApplication).

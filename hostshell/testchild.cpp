@@ -9,18 +9,55 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// shellapi.h builds on the types windows.h declares.
+#include <shellapi.h>
+
+// Windows hands main() its arguments in the ANSI code page, with wildcards expanded by mingw's
+// start-up code, and opens stdout in text mode; the tests need the arguments as they were sent
+// and the output byte for byte.
+static std::vector<std::string> utf8Arguments(int, char **) {
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+        text.pop_back();
+        arguments.push_back(std::move(text));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+static void makeStdoutBinary() {
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+#else
+static std::vector<std::string> utf8Arguments(int argc, char **argv) {
+    return {argv, argv + argc};
+}
+static void makeStdoutBinary() {}
+#endif
 
 int main(int argc, char **argv) {
-    const std::string_view mode = argc > 1 ? argv[1] : "";
+    makeStdoutBinary();
+    const std::vector<std::string> args = utf8Arguments(argc, argv);
+    const std::string_view mode = args.size() > 1 ? args[1] : "";
     if (mode == "args") {
-        for (int i = 2; i < argc; ++i) {
-            std::fwrite(argv[i], 1, std::string_view(argv[i]).size() + 1, stdout);
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            std::fwrite(args[i].c_str(), 1, args[i].size() + 1, stdout);
         }
         return 0;
     }
-    if (mode == "print" && argc == 4) {
-        std::fputs(argv[2], stdout);
-        return std::atoi(argv[3]);
+    if (mode == "print" && args.size() == 4) {
+        std::fputs(args[2].c_str(), stdout);
+        return std::atoi(args[3].c_str());
     }
     if (mode == "stdin") {
         long count = 0;
@@ -30,8 +67,8 @@ int main(int argc, char **argv) {
         std::printf("end of input after %ld bytes\n", count);
         return 0;
     }
-    if (mode == "flood" && argc == 3) {
-        const long total = std::atol(argv[2]);
+    if (mode == "flood" && args.size() == 3) {
+        const long total = std::atol(args[2].c_str());
         const std::string chunk(4096, 'x');
         for (long written = 0; written < total; written += static_cast<long>(chunk.size())) {
             const auto size = static_cast<std::size_t>(std::min<long>(total - written, 4096));

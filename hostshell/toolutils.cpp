@@ -116,12 +116,12 @@ QString call_subprocess(const QString &command) {
     return run.exited_zero ? output : command + u' ' + output;
 }
 
-void atomic_write(const std::filesystem::path &filepath,
-                  const std::function<void(QTextStream &)> &write) {
-    const std::filesystem::path target =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(filepath));
+namespace {
 
-    // The creation handle holds the exclusively created name until the rename is done.
+// Creates a file with a unique name beside target, exclusively, and lets its handle go: the name
+// stays taken, as the file is not removed, and Windows renames no file that is still open
+// (QTemporaryFile::close() keeps it open; only its destruction lets go).
+std::filesystem::path create_temporary_beside(const std::filesystem::path &target) {
     QTemporaryFile creation(QString::fromStdU16String(target.u16string()) +
                             QStringLiteral(".XXXXXX.tmp"));
     creation.setAutoRemove(false);
@@ -129,9 +129,18 @@ void atomic_write(const std::filesystem::path &filepath,
         throw std::runtime_error("cannot create a temporary file beside " + target.string() + ": " +
                                  creation.errorString().toStdString());
     }
-    const std::filesystem::path temporary(creation.fileName().toStdU16String());
+    return std::filesystem::path(creation.fileName().toStdU16String());
+}
 
-    QFile writer(creation.fileName());
+} // namespace
+
+void atomic_write(const std::filesystem::path &filepath,
+                  const std::function<void(QTextStream &)> &write) {
+    const std::filesystem::path target =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(filepath));
+    const std::filesystem::path temporary = create_temporary_beside(target);
+
+    QFile writer(QString::fromStdU16String(temporary.u16string()));
     if (!writer.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) {
         throw std::runtime_error("cannot open " + temporary.string() + ": " +
                                  writer.errorString().toStdString());
@@ -152,7 +161,6 @@ void atomic_write(const std::filesystem::path &filepath,
     using std::filesystem::perms;
     std::filesystem::permissions(target, perms::owner_read | perms::owner_write |
                                              perms::group_read | perms::others_read);
-    creation.close();
 }
 
 } // namespace hostshell

@@ -1,14 +1,48 @@
 #include "toolutils.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using hostshell::CommandResult;
 
+namespace hostshell {
+// GoogleTest finds this through the type's namespace and prints results readably.
+void PrintTo(const CommandResult &result, std::ostream *out) {
+    *out << "{ok=" << result.ok << ", output=\"" << result.output.toStdString() << "\"}";
+}
+} // namespace hostshell
+
 namespace {
+
+// What differs between Windows and the others: the command interpreter (cmd.exe or /bin/sh),
+// line ends, the hidden-console start-up, and files without POSIX permission bits and with
+// symbolic links that need a privilege.
+struct Platform {
+    const char *pipeline;           ///< prints "a_b" and a line end through a pipe
+    const char *exitThree;          ///< ends with status 3
+    const char *echoFine;           ///< prints "fine" and a line end
+    const char *echoBrokenExitFour; ///< prints "broken" and a line end, ends with status 4
+    const char *lineEnd;
+    bool windows;
+};
+#ifdef _WIN32
+constexpr Platform platform{.pipeline = "echo a_b| more",
+                            .exitThree = "exit 3",
+                            .echoFine = "echo fine",
+                            .echoBrokenExitFour = "echo broken& exit 4",
+                            .lineEnd = "\r\n",
+                            .windows = true};
+#else
+constexpr Platform platform{.pipeline = "printf 'a b\\n' | tr ' ' _",
+                            .exitThree = "exit 3",
+                            .echoFine = "echo fine",
+                            .echoBrokenExitFour = "echo broken; exit 4",
+                            .lineEnd = "\n",
+                            .windows = false};
+#endif
 
 struct Record {
     QtMsgType type;
@@ -119,15 +153,17 @@ TEST(SafeSubprocess, ChildFloodingBothStreamsFinishesAndStdoutArrivesWhole) {
 }
 
 TEST(SafeSubprocess, CommandLineRunsThroughTheCommandInterpreter) {
-    EXPECT_EQ(hostshell::safe_subprocess(QString("printf 'a b' | tr ' ' _")),
-              (CommandResult{true, "a_b"}));
-    EXPECT_FALSE(hostshell::safe_subprocess(QString("exit 3")).ok);
+    EXPECT_EQ(hostshell::safe_subprocess(QString(platform.pipeline)),
+              (CommandResult{true, QByteArray("a_b") + platform.lineEnd}));
+    EXPECT_FALSE(hostshell::safe_subprocess(QString(platform.exitThree)).ok);
 }
 
 TEST(CallSubprocess, GivesOutputOrTheCommandFollowedByItsOutput) {
     RecordLog log;
-    EXPECT_EQ(hostshell::call_subprocess("echo fine"), "fine\n");
-    EXPECT_EQ(hostshell::call_subprocess("echo broken; exit 4"), "echo broken; exit 4 broken\n");
+    const QString lineEnd = platform.lineEnd;
+    EXPECT_EQ(hostshell::call_subprocess(platform.echoFine), "fine" + lineEnd);
+    EXPECT_EQ(hostshell::call_subprocess(platform.echoBrokenExitFour),
+              QString(platform.echoBrokenExitFour) + " broken" + lineEnd);
     EXPECT_TRUE(RecordLog::records().empty());
 }
 
@@ -139,9 +175,16 @@ TEST(SubprocessArgs, StdoutCaptureOnlyWhenAskedForAndTheOtherSettingsAlways) {
     for (const auto &options : {with, without}) {
         EXPECT_TRUE(options.close_stdin);
         EXPECT_TRUE(options.drop_stderr);
-        // Both are Windows settings; here children inherit and no console exists.
-        EXPECT_FALSE(options.startupinfo.has_value());
-        EXPECT_FALSE(options.env.has_value());
+        // Windows settings: a hidden console (STARTF_USESHOWWINDOW with show-window 0) and the
+        // whole environment; elsewhere children inherit and no console exists.
+        EXPECT_EQ(options.startupinfo.has_value(), platform.windows);
+        EXPECT_EQ(options.env.has_value(), platform.windows);
+        if (platform.windows) {
+            ASSERT_TRUE(options.startupinfo && options.env);
+            EXPECT_EQ(options.startupinfo->flags, 1u);
+            EXPECT_EQ(options.startupinfo->show_window, 0u);
+            EXPECT_EQ(*options.env, QProcessEnvironment::systemEnvironment());
+        }
     }
 }
 
@@ -150,16 +193,12 @@ namespace fs = std::filesystem;
 class AtomicWrite : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/maro-atomic-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temporary_.isValid());
+        dir_ = temporary_.path().toStdString();
         // A tight umask shows that the writer sets the bits itself.
         previousUmask_ = ::umask(077);
     }
-    void TearDown() override {
-        ::umask(previousUmask_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { ::umask(previousUmask_); }
 
     static std::string read(const fs::path &path) {
         std::ifstream in(path, std::ios::binary);
@@ -182,20 +221,24 @@ protected:
 
     static constexpr auto mode644 = fs::perms::owner_read | fs::perms::owner_write |
                                     fs::perms::group_read | fs::perms::others_read;
+    QTemporaryDir temporary_;
     fs::path dir_;
-    mode_t previousUmask_ = 0;
+    int previousUmask_ = 0;
 };
 
 TEST_F(AtomicWrite, NewTargetGetsTheContentAndMode644WithNothingLeftBeside) {
     const fs::path target = dir_ / "settings.txt";
     hostshell::atomic_write(target, [](QTextStream &out) { out << "line 1\nline 2\n"; });
 
-    EXPECT_EQ(read(target), "line 1\nline 2\n");
-    EXPECT_EQ(bits(target), mode644);
+    // Text mode: the platform's own line ends.
+    EXPECT_EQ(read(target), std::string("line 1") + platform.lineEnd + "line 2" + platform.lineEnd);
+    if (!platform.windows) {
+        EXPECT_EQ(bits(target), mode644);
+    }
     EXPECT_EQ(entries(), std::vector<fs::path>{"settings.txt"});
 }
 
-TEST_F(AtomicWrite, ExistingTargetWithOtherPermissionsEndsAt644) {
+TEST_F(AtomicWrite, ExistingTargetWithOtherPermissionsIsReplacedAndEndsAt644) {
     const fs::path target = dir_ / "hosts";
     put(target, "old");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
@@ -203,10 +246,16 @@ TEST_F(AtomicWrite, ExistingTargetWithOtherPermissionsEndsAt644) {
     hostshell::atomic_write(target, [](QTextStream &out) { out << "new"; });
 
     EXPECT_EQ(read(target), "new");
-    EXPECT_EQ(bits(target), mode644);
+    if (!platform.windows) {
+        EXPECT_EQ(bits(target), mode644);
+    }
+    EXPECT_EQ(entries(), std::vector<fs::path>{"hosts"});
 }
 
 TEST_F(AtomicWrite, SymbolicLinkStaysALinkAndThePointedToFileIsReplaced) {
+    if (platform.windows) {
+        GTEST_SKIP() << "symbolic links need a privilege here";
+    }
     fs::create_directory(dir_ / "real");
     const fs::path file = dir_ / "real" / "data";
     put(file, "old");

@@ -1,0 +1,33 @@
+# The Windows build's tests run under Wine: CTest starts every test executable through
+# wine-run, which this file writes into the build tree with the prefix and DLL folders baked in.
+find_program(MARO_WINE NAMES wine REQUIRED)
+set(MARO_WINE_PREFIX "$ENV{MARO_WINE_PREFIX}" CACHE PATH "The Wine prefix the tests run in")
+if(NOT MARO_WINE_PREFIX)
+    message(FATAL_ERROR "MARO_WINE_PREFIX is not set: scripts/check-windows prepares one")
+endif()
+
+# Qt's DLLs, and mingw's runtime (libstdc++, libgcc_s, winpthread) that Qt and the tests link.
+get_filename_component(MARO_QT_DLL_DIR "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" ABSOLUTE)
+set(MARO_WINDOWS_DLL_DIRS ${MARO_QT_DLL_DIR})
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}")
+        message(FATAL_ERROR "mingw-w64's ${dll} not found")
+    endif()
+    get_filename_component(folder "${found}" DIRECTORY)
+    list(APPEND MARO_WINDOWS_DLL_DIRS ${folder})
+endforeach()
+list(REMOVE_DUPLICATES MARO_WINDOWS_DLL_DIRS)
+list(TRANSFORM MARO_WINDOWS_DLL_DIRS PREPEND "Z:")
+list(JOIN MARO_WINDOWS_DLL_DIRS "\\;" MARO_WINEPATH)
+
+configure_file(${PROJECT_SOURCE_DIR}/tests/wine/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
+               @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+               GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+
+# The gui tests draw with the windows platform and its windowsvista style, as users see it.
+# Wine's GDI font engine leaves a QLineEdit's text undrawn (a Wine defect, not ours), so the tests
+# ask for Qt's FreeType engine.
+set(MARO_GUI_TEST_PLATFORM "windows:fontengine=freetype")

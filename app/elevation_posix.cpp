@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -106,14 +107,39 @@ void relaunchElevated() {
     }
 }
 
-void prepareChildSearchPath() {
-    // The project's netsh is installed beside this program, and pkexec resets PATH to the
-    // system directories, so our own directory goes first.
-    std::string path = runningExecutable().parent_path().string();
-    if (const char *inherited = std::getenv("PATH"); inherited != nullptr && *inherited != '\0') {
-        path += ':';
-        path += inherited;
+std::filesystem::path netshDirectory(const std::filesystem::path &executableDirectory) {
+    // Installed, the helpers live apart from the user's commands, so that a name as common as
+    // netsh claims no place in everyone's PATH; the build tree keeps every program in one place.
+    const std::filesystem::path installed =
+        (executableDirectory / MARO_NETSH_DIR_FROM_BIN).lexically_normal();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(installed / "netsh", error)) {
+        return installed;
     }
+    return executableDirectory;
+}
+
+std::string childSearchPath(const std::filesystem::path &netshDirectory,
+                            const std::optional<std::string> &inherited) {
+    // pkexec resets PATH to the system directories, which hold no netsh of ours.
+    std::string path = netshDirectory.string();
+    if (inherited && !inherited->empty()) {
+        path += ':';
+        path += *inherited;
+    }
+    return path;
+}
+
+void prepareChildSearchPath() {
+    const std::filesystem::path executable = runningExecutable();
+    // Unknown without /proc; an empty entry in PATH would stand for the current directory.
+    if (executable.empty()) {
+        return;
+    }
+    const char *inherited = std::getenv("PATH");
+    const std::string path =
+        childSearchPath(netshDirectory(executable.parent_path()),
+                        inherited ? std::optional<std::string>(inherited) : std::nullopt);
     setenv("PATH", path.c_str(), 1);
 }
 

@@ -188,8 +188,8 @@ TEST_F(Pkexec, MissingPolicyFileMeansEnv) {
 
 struct SearchPath {
     const char *name;
-    std::optional<std::string> before;
-    std::string after; ///< with <dir> for this executable's directory
+    std::optional<std::string> inherited;
+    std::string expected;
 };
 
 void PrintTo(const SearchPath &c, std::ostream *os) {
@@ -197,26 +197,57 @@ void PrintTo(const SearchPath &c, std::ostream *os) {
 }
 
 const SearchPath SEARCH_PATHS[] = {
-    {"OwnDirectoryGoesFirst", "/usr/sbin:/usr/bin", "<dir>:/usr/sbin:/usr/bin"},
-    {"OwnDirectoryAloneWithoutPath", std::nullopt, "<dir>"},
-    {"OwnDirectoryAloneForAnEmptyPath", "", "<dir>"},
+    {"NetshDirectoryGoesFirst", "/usr/sbin:/usr/bin", "/opt/maro/netsh:/usr/sbin:/usr/bin"},
+    {"NetshDirectoryAloneWithoutPath", std::nullopt, "/opt/maro/netsh"},
+    {"NetshDirectoryAloneForAnEmptyPath", "", "/opt/maro/netsh"},
 };
 
-class SearchPaths : public Pkexec, public testing::WithParamInterface<SearchPath> {};
+class SearchPaths : public testing::TestWithParam<SearchPath> {};
 
-TEST_P(SearchPaths, PutTheExecutablesDirectoryFirst) {
+TEST_P(SearchPaths, PutTheNetshDirectoryFirst) {
     const SearchPath &c = GetParam();
-    if (c.before) {
-        setenv("PATH", c.before->c_str(), 1);
-    }
-    maro::elevation::prepareChildSearchPath();
-    std::string expected = c.after;
-    expected.replace(0, 5, EXECUTABLE.parent_path().string());
-    ASSERT_NE(std::getenv("PATH"), nullptr);
-    EXPECT_EQ(std::getenv("PATH"), expected);
+    EXPECT_EQ(maro::elevation::childSearchPath("/opt/maro/netsh", c.inherited), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SearchPaths, testing::ValuesIn(SEARCH_PATHS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct Layout {
+    const char *name;
+    std::vector<std::string> netshFiles; ///< relative to the tree; "bin" holds the program
+    std::string expected;                ///< the directory found, relative to the tree
+};
+
+void PrintTo(const Layout &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const std::string INSTALLED = (fs::path("bin") / MARO_NETSH_DIR_FROM_BIN).lexically_normal();
+
+const Layout LAYOUTS[] = {
+    {"InstalledUsesTheHelperDirectory", {INSTALLED + "/netsh"}, INSTALLED},
+    {"InstalledWinsOverOneBesideTheProgram", {INSTALLED + "/netsh", "bin/netsh"}, INSTALLED},
+    {"BuildTreeUsesTheProgramsDirectory", {"bin/netsh"}, "bin"},
+    {"WithoutAnyNetshTheProgramsDirectory", {}, "bin"},
+    {"ADirectoryNamedNetshIsNoProgram", {INSTALLED + "/netsh/"}, "bin"},
+};
+
+class Layouts : public Pkexec, public testing::WithParamInterface<Layout> {};
+
+TEST_P(Layouts, FindTheNetshThatBelongsToTheProgram) {
+    const Layout &c = GetParam();
+    const fs::path tree = directory / "tree";
+    fs::create_directories(tree / "bin");
+    for (const std::string &file : c.netshFiles) {
+        fs::create_directories((tree / file).parent_path());
+        if (file.back() != '/') {
+            std::ofstream(tree / file) << "#!/bin/sh\n";
+        }
+    }
+    EXPECT_EQ(maro::elevation::netshDirectory(tree / "bin"), tree / c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, Layouts, testing::ValuesIn(LAYOUTS),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -12,7 +12,7 @@
 namespace maro {
 
 Elevation systemElevation() {
-    return {elevation::isAdmin, elevation::relaunchElevated};
+    return {elevation::isAdmin, elevation::relaunchElevated, elevation::prepareChildSearchPath};
 }
 
 int startUp(const Elevation &elevation, const std::function<int()> &runElevated) {
@@ -20,11 +20,11 @@ int startUp(const Elevation &elevation, const std::function<int()> &runElevated)
         elevation.relaunchElevated();
         return 0;
     }
+    elevation.prepareChildSearchPath();
     return runElevated();
 }
 
 int runWindow(const netconfig::Host &host, const BrowserLauncher &launchBrowser) {
-    elevation::prepareChildSearchPath();
     QApplication::setApplicationName(QString::fromUtf8(TEXT_BASE_NAME));
     // Qt appends the display name to window titles unless a title already ends with it; the
     // title is the class name, so the display name is too.

@@ -7,17 +7,20 @@
 
 namespace maro {
 
-/// The elevation check and request start-up relies on; tests pass fakes.
+/// The elevation check and request start-up relies on, and what the elevated instance does to
+/// its own process before the window opens; tests pass fakes.
 struct Elevation {
     std::function<bool()> isAdmin;
     std::function<void()> relaunchElevated;
+    std::function<void()> prepareChildSearchPath;
 };
 
 /// This system's elevation check and request.
 Elevation systemElevation();
 
 /// Start-up: without administrator rights, asks for an elevated instance and returns 0 without
-/// opening anything; with them, returns what runElevated returns.
+/// opening anything; with them, prepares the children's search path and returns what
+/// runElevated returns.
 int startUp(const Elevation &elevation, const std::function<int()> &runElevated);
 
 /// The elevated program: names the application, opens the window with its icon and runs the

@@ -22,6 +22,7 @@ struct Start {
     const char *name;
     bool admin;
     int relaunches;
+    int searchPathPreparations;
     bool window;
 };
 
@@ -30,8 +31,8 @@ void PrintTo(const Start &c, std::ostream *os) {
 }
 
 const Start STARTS[] = {
-    {"ElevatedOpensTheWindow", true, 0, true},
-    {"NotElevatedAsksOnceAndEnds", false, 1, false},
+    {"ElevatedOpensTheWindow", true, 0, 1, true},
+    {"NotElevatedAsksOnceAndEnds", false, 1, 0, false},
 };
 
 class StartUp : public testing::TestWithParam<Start> {};
@@ -40,6 +41,7 @@ TEST_P(StartUp, ChecksElevationFirst) {
     const Start &c = GetParam();
     FakeNetsh world({{.name = "eth0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}}});
     int relaunches = 0;
+    int searchPathPreparations = 0;
     bool ranElevated = false;
     std::optional<QString> title;
     QList<QSize> iconSizes;
@@ -48,7 +50,11 @@ TEST_P(StartUp, ChecksElevationFirst) {
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, qApp, &QCoreApplication::quit);
 
-    const int status = maro::startUp({[&] { return c.admin; }, [&] { ++relaunches; }}, [&] {
+    const maro::Elevation elevation{[&] { return c.admin; }, [&] { ++relaunches; },
+                                    [&] { ++searchPathPreparations; }};
+    const int status = maro::startUp(elevation, [&] {
+        // The children's search path is ready before anything of the window exists.
+        EXPECT_EQ(searchPathPreparations, 1);
         ranElevated = true;
         QTimer::singleShot(0, [&] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -66,6 +72,7 @@ TEST_P(StartUp, ChecksElevationFirst) {
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(relaunches, c.relaunches);
+    EXPECT_EQ(searchPathPreparations, c.searchPathPreparations);
     EXPECT_EQ(ranElevated, c.window);
     EXPECT_EQ(title.has_value(), c.window);
     EXPECT_EQ(title.value_or(""), c.window ? "Maro AP Configurator V1 - Lumivar by Dravona" : "");

@@ -88,8 +88,8 @@ private:
 // alone, as in a start without arguments. Without root it asks for no elevated instance and
 // says why instead.
 int runConfigurator(char *program, Nanoseconds spawned) {
-    const maro::Elevation elevation{maro::systemElevation().isAdmin,
-                                    [] { std::fprintf(stderr, "the configurator needs root\n"); }};
+    maro::Elevation elevation = maro::systemElevation();
+    elevation.relaunchElevated = [] { std::fprintf(stderr, "the configurator needs root\n"); };
     return maro::startUp(elevation, [program, spawned] {
         int qtArgc = 1;
         char *qtArgv[] = {program, nullptr};

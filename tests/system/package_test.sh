@@ -18,13 +18,16 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 
 deb=$(echo "$work"/package/*.deb)
 
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
-for file in ./usr/bin/maro-ap-configurator ./usr/bin/netsh ./usr/bin/netsh-dhcp-event \
+helpers=./usr/libexec/maro-ap-configurator
+for file in ./usr/bin/maro-ap-configurator "$helpers/netsh" "$helpers/netsh-dhcp-event" \
     ./usr/share/maro-ap-configurator/maro.ico ./usr/share/maro-ap-configurator/maro_logo.png \
     ./usr/share/applications/maro-ap-configurator.desktop \
     ./usr/share/icons/hicolor/256x256/apps/maro-ap-configurator.png \
     ./usr/share/polkit-1/actions/com.maro.apconfigurator.policy; do
     grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
+# netsh is the package's own helper, not a command in everyone's PATH.
+! grep -E '/(s?bin)/netsh' "$work/contents" || fail "netsh is installed into a command directory"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libnl-route-3-200 udhcpc pkexec xdg-utils; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
@@ -66,5 +69,23 @@ with_logo=$(logo_pixels)
 rm "$root/usr/share/maro-ap-configurator/maro_logo.png"
 without_logo=$(logo_pixels)
 ((without_logo < 50)) || fail "logo pixels without the logo file: $without_logo"
+
+# Elevated, the window runs the netsh of its package for each interface, ahead of any other
+# netsh on PATH. Both are stand-ins that write down their arguments; the interface they are
+# asked about is one end of a veth pair in a network namespace of this test's own.
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> %q/asked/netsh\n' "$work" \
+    >"$root/usr/libexec/maro-ap-configurator/netsh"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> %q/asked/other-netsh\n' "$work" >"$work/bin/netsh"
+chmod 755 "$work/bin/netsh"
+unshare -n sh -c '
+    ip link add probe0 type veth peer name probe1 && ip address add 10.9.8.7/24 dev probe0 &&
+        ip link set probe0 up || exit 1
+    cd / && PATH="$3:$PATH" QT_QPA_PLATFORM=offscreen "$1" 2>/dev/null &
+    for _ in $(seq 50); do [ -s "$2" ] && break; sleep 0.2; done
+    kill $!' sh "$program" "$work/asked/netsh" "$work/bin" || fail "cannot start in a namespace"
+grep -qxF "interface ip show config probe0" "$work/asked/netsh" 2>/dev/null ||
+    fail "the window did not ask the package's netsh about probe0"
+[[ ! -e $work/asked/other-netsh ]] ||
+    fail "the window ran another netsh: $(cat "$work/asked/other-netsh")"
 
 echo "package test passed: $(basename "$deb"), logo pixels $with_logo, then $without_logo"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build tree, checks what it holds, unpacks it into
-# a scratch root and starts the installed program there: once without root (it must hand
-# itself to pkexec and open nothing) and once as root in a network namespace of its own under
-# Xvfb (it must open its window with the logo from its installed data directory).
+# Builds the Debian package and its debugging symbols package from a finished build tree, has
+# lintian check both (no error, no warning), checks what they hold, unpacks the program into a
+# scratch root and starts it there: once without root (it must hand itself to pkexec and open
+# nothing) and as root in network namespaces of its own (it must open its window with the logo
+# from its installed data directory, and run the netsh of its package).
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 [[ $(id -u) -eq 0 ]] || { echo "needs root (unshare, setpriv); skipped"; exit 77; }
 
 work=$(mktemp -d)
@@ -15,7 +17,13 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack"; }
-deb=$(echo "$work"/package/*.deb)
+deb=$(echo "$work"/package/maro-ap-configurator_*.deb)
+dbgsym=$(echo "$work"/package/maro-ap-configurator-dbgsym_*.ddeb)
+[[ -f $deb && -f $dbgsym ]] || fail "cpack built $(ls "$work/package")"
+
+lintian --fail-on error,warning "$deb" "$dbgsym" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian failed"; }
+! grep -E '^[EW]:' "$work/lintian.log" || fail "lintian reports errors or warnings"
 
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 helpers=./usr/libexec/maro-ap-configurator
@@ -23,7 +31,11 @@ for file in ./usr/bin/maro-ap-configurator "$helpers/netsh" "$helpers/netsh-dhcp
     ./usr/share/maro-ap-configurator/maro.ico ./usr/share/maro-ap-configurator/maro_logo.png \
     ./usr/share/applications/maro-ap-configurator.desktop \
     ./usr/share/icons/hicolor/256x256/apps/maro-ap-configurator.png \
-    ./usr/share/polkit-1/actions/com.maro.apconfigurator.policy; do
+    ./usr/share/polkit-1/actions/com.maro.apconfigurator.policy \
+    ./usr/share/man/man1/maro-ap-configurator.1.gz \
+    ./usr/share/man/man8/maro-ap-configurator-netsh.8.gz \
+    ./usr/share/doc/maro-ap-configurator/copyright \
+    ./usr/share/doc/maro-ap-configurator/changelog.Debian.gz; do
     grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
 # netsh is the package's own helper, not a command in everyone's PATH.
@@ -36,6 +48,24 @@ done
 root=$work/root
 dpkg -x "$deb" "$root"
 program=$root/usr/bin/maro-ap-configurator
+
+# The licence in the copyright file is the one of LICENSE, word for word.
+# The text is the paragraph that starts with its own "License: Expat" line.
+awk 'text; $0 == "License: Expat" && previous == "" { text = 1 } { previous = $0 }' \
+    "$root/usr/share/doc/maro-ap-configurator/copyright" | sed 's/^ //; s/^\.$//' >"$work/licence"
+sed '1,/^Copyright (c) /d' "$source_dir/LICENSE" | sed '1{/^$/d}' | diff - "$work/licence" ||
+    fail "the copyright file's licence differs from LICENSE"
+
+# Each program is stripped, and the symbols package holds its debugging information under
+# its build ID, where gdb looks for it.
+dpkg -x "$dbgsym" "$work/dbgsym"
+for binary in "$program" "$root/usr/libexec/maro-ap-configurator/netsh" \
+    "$root/usr/libexec/maro-ap-configurator/netsh-dhcp-event"; do
+    [[ $(file -b "$binary") == *", stripped"* ]] || fail "$binary is not stripped"
+    id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')
+    symbols=$work/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    readelf -S "$symbols" | grep -qF .debug_info || fail "no debugging information for $binary"
+done
 grep -qF ">/usr/bin/maro-ap-configurator<" \
     "$root/usr/share/polkit-1/actions/com.maro.apconfigurator.policy" ||
     fail "the polkit action does not name the installed program"

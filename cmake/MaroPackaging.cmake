@@ -21,6 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "udhcpc, pkexec, xdg-utils, qt6-qpa-plugins")
 # their own under /usr/lib/debug/.build-id, where gdb looks for them.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/repair-dbgsym.cmake)
+# Named, so the symbols package shows it comes from the same source as the program's, whose
+# documentation directory it links to.
+set(CPACK_DEBIAN_PACKAGE_SOURCE ${CPACK_PACKAGE_NAME})
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(MARO_DOC_DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})

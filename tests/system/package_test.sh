@@ -64,7 +64,8 @@ for binary in "$program" "$root/usr/libexec/maro-ap-configurator/netsh" \
     [[ $(file -b "$binary") == *", stripped"* ]] || fail "$binary is not stripped"
     id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')
     symbols=$work/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
-    readelf -S "$symbols" | grep -qF .debug_info || fail "no debugging information for $binary"
+    readelf -S "$symbols" | grep -F .debug_info >/dev/null ||
+        fail "no debugging information for $binary"
 done
 grep -qF ">/usr/bin/maro-ap-configurator<" \
     "$root/usr/share/polkit-1/actions/com.maro.apconfigurator.policy" ||

@@ -1,29 +1,17 @@
-// The whole job as a user does it, on a real kernel: the real window inside the rig's pc
-// namespace, the real interface query, runner and Linux netsh, and the real browser path
-// (QDesktopServices, xdg-open, a $BROWSER script that fetches the page with curl).
+// The whole job on a real kernel: the window inside the rig's pc namespace, with the real
+// browser path (QDesktopServices, xdg-open, a $BROWSER script that fetches the page with curl).
 
-#include "browser.h"
-#include "mainwindow.h"
-#include "netconfig.h"
+#include "e2e_flow.h"
 #include "rig.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-const QString LEASE = QStringLiteral(R"(192\.168\.188\.1(?:[0-4][0-9]|50))");
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -37,7 +25,6 @@ protected:
         inside_ = std::make_unique<rig::ScopedNamespace>(rig_->pcNamespace());
     }
     void TearDown() override {
-        window_.reset();
         inside_.reset();
         rig_.reset();
     }
@@ -67,106 +54,34 @@ protected:
         }
     }
 
-    void openWindow() {
-        window_ = std::make_unique<maro::MainWindow>(netconfig::systemHost(), maro::openInBrowser);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    template <typename T> T *find(const char *name) const {
-        T *widget = window_->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << "no widget " << name;
-        return widget;
-    }
-    void click(const char *button) {
-        QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
-    }
-    QString entry() const { return window_->findChild<QRadioButton *>("radioButton_1")->text(); }
-    QString status() const { return find<QLabel>("statusLabel")->text(); }
-    QColor colour(const char *label) const {
-        return find<QLabel>(label)->palette().color(QPalette::WindowText);
-    }
-    std::vector<std::string> kernel() const {
-        std::vector<std::string> addresses = rig_->pcAddresses();
-        std::sort(addresses.begin(), addresses.end());
-        return addresses;
-    }
-    static bool matches(const QString &pattern, const QString &text) {
-        return QRegularExpression(QRegularExpression::anchoredPattern(pattern))
-            .match(text)
-            .hasMatch();
-    }
-    // Waits, keeping the event loop going, until condition holds or the time is up.
-    static bool waitFor(const std::function<bool()> &condition, int seconds) {
-        return QTest::qWaitFor(condition, seconds * 1000);
+    e2e::World world() const {
+        return {QString::fromLatin1(rig::Rig::pcInterface),
+                [this](const QString &name) {
+                    std::vector<std::string> addresses = rig_->pcAddresses(name.toStdString());
+                    std::sort(addresses.begin(), addresses.end());
+                    return addresses;
+                },
+                browserHome_.path(), rig::Rig::apPageMarker};
     }
 
     QTemporaryDir browserHome_;
     std::unique_ptr<rig::Rig> rig_;
     std::unique_ptr<rig::ScopedNamespace> inside_;
-    std::unique_ptr<maro::MainWindow> window_;
 };
 
 TEST_F(EndToEnd, TypicalRequestFromDhcpToTheAccessPointPageAndBack) {
-    const netconfig::Host host = netconfig::systemHost();
-    // 1. The PC's interface starts on DHCP from the access point's server.
-    ASSERT_TRUE(netconfig::enableDHCP(host, "pc0").ok);
-    ASSERT_TRUE(
-        waitFor([&] { return !netconfig::getIpAddresses(host, "pc0").first.isEmpty(); }, 30));
-    const QString lease = netconfig::getIpAddresses(host, "pc0").first.first();
-    openWindow();
-    EXPECT_TRUE(matches("pc0 \\( " + LEASE + " \\)  \\[DHCP\\] ", entry()))
-        << entry().toStdString();
-    EXPECT_TRUE(window_->findChild<QRadioButton *>("radioButton_1")->isChecked());
+    e2e::runTypicalRequest(world());
+}
 
-    // 2. Add IP with the defaults: the static address joins the lease.
-    click("addButton");
-    EXPECT_EQ(colour("localIpLabel"), QColor(Qt::black));
-    EXPECT_EQ(colour("localMaskLabel"), QColor(Qt::black));
-    EXPECT_TRUE(entry().contains(" 192.168.188.250 ")) << entry().toStdString();
-    EXPECT_TRUE(entry().contains(" " + lease + " ")) << entry().toStdString();
-    EXPECT_EQ(kernel(),
-              (std::vector<std::string>{lease.toStdString() + "/24", "192.168.188.250/24"}));
-    EXPECT_TRUE(status().contains("192.168.188.250")) << status().toStdString();
-
-    // 3. Connect to AP: the browser is handed the page and fetches it from the access point.
-    click("launchButton");
-    EXPECT_EQ(colour("apIpLabel"), QColor(Qt::black));
-    const QString given = browserHome_.filePath("given");
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(given); }, 20)) << "the browser never ran";
-    QFile givenFile(given);
-    ASSERT_TRUE(givenFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(givenFile.readAll(), "http://192.168.188.253/");
-    QFile page(browserHome_.filePath("page"));
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(page.readAll().contains(rig::Rig::apPageMarker));
-
-    // 4. The same address again: netsh refuses, nothing is lost, the user is told.
-    const QString beforeRefusal = entry();
-    click("addButton");
-    EXPECT_EQ(entry(), beforeRefusal);
-    EXPECT_EQ(kernel(),
-              (std::vector<std::string>{lease.toStdString() + "/24", "192.168.188.250/24"}));
-    EXPECT_TRUE(status().contains("already exists")) << status().toStdString();
-
-    // 5. Delete IP of the static address; then the last address cannot be deleted.
-    click("deleteButton");
-    EXPECT_FALSE(entry().contains("192.168.188.250")) << entry().toStdString();
-    EXPECT_EQ(kernel(), std::vector<std::string>{lease.toStdString() + "/24"});
-    const QString afterDelete = status();
-    click("deleteButton");
-    EXPECT_EQ(kernel(), std::vector<std::string>{lease.toStdString() + "/24"});
-    EXPECT_NE(status(), afterDelete);
-    EXPECT_TRUE(status().contains("only")) << status().toStdString();
-
-    // 6. With a static address beside the lease again, Set DHCP removes it and keeps the lease.
-    click("addButton");
-    ASSERT_EQ(kernel().size(), 2u);
-    click("dhcpButton");
-    EXPECT_EQ(kernel(), std::vector<std::string>{lease.toStdString() + "/24"});
-    EXPECT_TRUE(matches("pc0 \\( " + LEASE + " \\)  \\[DHCP\\] ", entry()))
-        << entry().toStdString();
-    EXPECT_TRUE(status().contains("DHCP")) << status().toStdString();
+// Linux refuses blanks in interface names, so the name only carries a letter beyond ASCII.
+TEST_F(EndToEnd, InterfaceNameBeyondAsciiReachesNetshIntact) {
+    const std::string name = "pé1";
+    ASSERT_EQ(rig_->runInPc({"ip", "link", "add", name, "type", "veth", "peer", "name", "pépeer"})
+                  .status,
+              0);
+    ASSERT_EQ(rig_->runInPc({"ip", "link", "set", name, "up"}).status, 0);
+    e2e::addThroughNetsh(world(), QString::fromStdString(name), "10.78.0.2", "255.255.255.0",
+                         "10.78.0.2/24");
 }
 
 } // namespace

@@ -1,0 +1,135 @@
+#include "e2e_flow.h"
+
+#include "browser.h"
+#include "netconfig.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace e2e {
+
+namespace {
+
+const QString LEASE = QStringLiteral(R"(192\.168\.188\.1(?:[0-4][0-9]|50))");
+
+bool matches(const QString &pattern, const QString &text) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+}
+
+// Waits, keeping the event loop going, until condition holds or the time is up.
+bool waitFor(const std::function<bool()> &condition, int seconds) {
+    return QTest::qWaitFor(condition, seconds * 1000);
+}
+
+/// The window opened on the real system, and what a user sees and clicks in it.
+class Window {
+public:
+    Window() : window_(std::make_unique<maro::MainWindow>(netconfig::systemHost(),
+                                                          maro::openInBrowser)) {
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    template <typename T> T *find(const char *name) const {
+        T *widget = window_->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << "no widget " << name;
+        return widget;
+    }
+    void click(const char *button) const {
+        QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
+    }
+    QString entry() const { return find<QRadioButton>("radioButton_1")->text(); }
+    bool entryChecked() const { return find<QRadioButton>("radioButton_1")->isChecked(); }
+    QString status() const { return find<QLabel>("statusLabel")->text(); }
+    QColor colour(const char *label) const {
+        return find<QLabel>(label)->palette().color(QPalette::WindowText);
+    }
+
+private:
+    std::unique_ptr<maro::MainWindow> window_;
+};
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void runTypicalRequest(const World &world) {
+    const netconfig::Host host = netconfig::systemHost();
+    const QString name = world.interfaceName;
+    const auto kernel = [&] { return world.addresses(name); };
+    // 1. The PC's interface starts on DHCP from the access point's server.
+    ASSERT_TRUE(netconfig::enableDHCP(host, name).ok);
+    ASSERT_TRUE(waitFor([&] { return !netconfig::getIpAddresses(host, name).first.isEmpty(); },
+                        30));
+    const QString lease = netconfig::getIpAddresses(host, name).first.first();
+    const std::string leaseWithPrefix = lease.toStdString() + "/24";
+    const Window window;
+    EXPECT_TRUE(matches(name + " \\( " + LEASE + " \\)  \\[DHCP\\] ", window.entry()))
+        << window.entry().toStdString();
+    EXPECT_TRUE(window.entryChecked());
+
+    // 2. Add IP with the defaults: the static address joins the lease.
+    window.click("addButton");
+    EXPECT_EQ(window.colour("localIpLabel"), QColor(Qt::black));
+    EXPECT_EQ(window.colour("localMaskLabel"), QColor(Qt::black));
+    EXPECT_TRUE(window.entry().contains(" 192.168.188.250 ")) << window.entry().toStdString();
+    EXPECT_TRUE(window.entry().contains(" " + lease + " ")) << window.entry().toStdString();
+    EXPECT_EQ(kernel(), (std::vector<std::string>{leaseWithPrefix, "192.168.188.250/24"}));
+    EXPECT_TRUE(window.status().contains("192.168.188.250")) << window.status().toStdString();
+
+    // 3. Connect to AP: the browser is handed the page and fetches it from the access point.
+    window.click("launchButton");
+    EXPECT_EQ(window.colour("apIpLabel"), QColor(Qt::black));
+    const QString given = QDir(world.browserHome).filePath("given");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(given); }, 20)) << "the browser never ran";
+    EXPECT_EQ(readAll(given), "http://192.168.188.253/");
+    EXPECT_TRUE(readAll(QDir(world.browserHome).filePath("page")).contains(world.pageMarker));
+
+    // 4. The same address again: netsh refuses, nothing is lost, the user is told.
+    const QString beforeRefusal = window.entry();
+    window.click("addButton");
+    EXPECT_EQ(window.entry(), beforeRefusal);
+    EXPECT_EQ(kernel(), (std::vector<std::string>{leaseWithPrefix, "192.168.188.250/24"}));
+    EXPECT_TRUE(window.status().contains("already exists")) << window.status().toStdString();
+
+    // 5. Delete IP of the static address; then the last address cannot be deleted.
+    window.click("deleteButton");
+    EXPECT_FALSE(window.entry().contains("192.168.188.250")) << window.entry().toStdString();
+    EXPECT_EQ(kernel(), std::vector<std::string>{leaseWithPrefix});
+    const QString afterDelete = window.status();
+    window.click("deleteButton");
+    EXPECT_EQ(kernel(), std::vector<std::string>{leaseWithPrefix});
+    EXPECT_NE(window.status(), afterDelete);
+    EXPECT_TRUE(window.status().contains("only")) << window.status().toStdString();
+
+    // 6. With a static address beside the lease again, Set DHCP removes it and keeps the lease.
+    window.click("addButton");
+    ASSERT_EQ(kernel().size(), 2u);
+    window.click("dhcpButton");
+    EXPECT_EQ(kernel(), std::vector<std::string>{leaseWithPrefix});
+    EXPECT_TRUE(matches(name + " \\( " + LEASE + " \\)  \\[DHCP\\] ", window.entry()))
+        << window.entry().toStdString();
+    EXPECT_TRUE(window.status().contains("DHCP")) << window.status().toStdString();
+}
+
+void addThroughNetsh(const World &world, const QString &interfaceName, const QString &address,
+                     const QString &mask, const std::string &expected) {
+    const hostshell::CommandResult result =
+        netconfig::addIpAddress(netconfig::systemHost(), interfaceName, address, mask);
+    EXPECT_TRUE(result.ok) << result.output.toStdString();
+    const std::vector<std::string> now = world.addresses(interfaceName);
+    EXPECT_NE(std::find(now.begin(), now.end(), expected), now.end())
+        << interfaceName.toStdString() << " lacks " << expected;
+}
+
+} // namespace e2e

@@ -1,0 +1,38 @@
+#pragma once
+
+// The whole job as a user does it, on whatever system the test runs on: the real window on the
+// real interface query, runner and netsh, and the real browser path. The Linux end-to-end test
+// runs it inside the rig's pc namespace; the Windows build runs it under Wine inside one.
+
+#include "mainwindow.h"
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct World {
+    /// The interface that leads to the access point; it starts without an address.
+    QString interfaceName;
+    /// An interface's IPv4 addresses as "ADDR/PREFIX", sorted, as the system now has them.
+    std::function<std::vector<std::string>(const QString &interfaceName)> addresses;
+    /// Where the browser stand-in writes the address it was given ("given") and the page it
+    /// fetched ("page").
+    QString browserHome;
+    /// The text the access point's page holds.
+    QByteArray pageMarker;
+};
+
+/// DHCP lease listed with its mark, Add IP, Connect to AP fetching the page, the same Add
+/// refused, Delete, Delete of the last address refused, Set DHCP. Reports through GoogleTest.
+void runTypicalRequest(const World &world);
+
+/// Adds address with mask to interfaceName through the address command and checks that the
+/// system took it: the name reached netsh intact, whatever letters it holds. expected is the
+/// address as World::addresses lists it.
+void addThroughNetsh(const World &world, const QString &interfaceName, const QString &address,
+                     const QString &mask, const std::string &expected);
+
+} // namespace e2e

@@ -31,8 +31,9 @@ bool waitFor(const std::function<bool()> &condition, int seconds) {
 /// The window opened on the real system, and what a user sees and clicks in it.
 class Window {
 public:
-    Window() : window_(std::make_unique<maro::MainWindow>(netconfig::systemHost(),
-                                                          maro::openInBrowser)) {
+    Window()
+        : window_(
+              std::make_unique<maro::MainWindow>(netconfig::systemHost(), maro::openInBrowser)) {
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -69,8 +70,8 @@ void runTypicalRequest(const World &world) {
     const auto kernel = [&] { return world.addresses(name); };
     // 1. The PC's interface starts on DHCP from the access point's server.
     ASSERT_TRUE(netconfig::enableDHCP(host, name).ok);
-    ASSERT_TRUE(waitFor([&] { return !netconfig::getIpAddresses(host, name).first.isEmpty(); },
-                        30));
+    ASSERT_TRUE(
+        waitFor([&] { return !netconfig::getIpAddresses(host, name).first.isEmpty(); }, 30));
     const QString lease = netconfig::getIpAddresses(host, name).first.first();
     const std::string leaseWithPrefix = lease.toStdString() + "/24";
     const Window window;

@@ -76,9 +76,9 @@ TEST_F(EndToEnd, TypicalRequestFromDhcpToTheAccessPointPageAndBack) {
 // Linux refuses blanks in interface names, so the name only carries a letter beyond ASCII.
 TEST_F(EndToEnd, InterfaceNameBeyondAsciiReachesNetshIntact) {
     const std::string name = "pé1";
-    ASSERT_EQ(rig_->runInPc({"ip", "link", "add", name, "type", "veth", "peer", "name", "pépeer"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        rig_->runInPc({"ip", "link", "add", name, "type", "veth", "peer", "name", "pépeer"}).status,
+        0);
     ASSERT_EQ(rig_->runInPc({"ip", "link", "set", name, "up"}).status, 0);
     e2e::addThroughNetsh(world(), QString::fromStdString(name), "10.78.0.2", "255.255.255.0",
                          "10.78.0.2/24");

@@ -35,9 +35,9 @@ std::vector<std::string> windowsAddresses(const QString &name) {
 }
 
 TEST(WindowsEndToEnd, TheWholeJobOnTheRigsInterfacesOnly) {
-    const e2e::World world{"pc0", windowsAddresses,
-                           QDir::fromNativeSeparators(qEnvironmentVariable("MARO_E2E_BROWSER_HOME")),
-                           AP_PAGE_MARKER};
+    const e2e::World world{
+        "pc0", windowsAddresses,
+        QDir::fromNativeSeparators(qEnvironmentVariable("MARO_E2E_BROWSER_HOME")), AP_PAGE_MARKER};
     ASSERT_FALSE(world.browserHome.isEmpty()) << "MARO_E2E_BROWSER_HOME is not set";
     e2e::runTypicalRequest(world);
 

@@ -76,8 +76,12 @@ int main() {
     };
 
     // sh only sends the output to the file; every argument stays one argument of netsh's.
-    std::vector<std::string> argv{"/bin/sh", "-c", "out=$1; shift; exec \"$@\" > \"$out\" 2>&1",
-                                  "netsh-relay", unixPath(outputFile), convert(netsh, CP_UTF8)};
+    std::vector<std::string> argv{"/bin/sh",
+                                  "-c",
+                                  "out=$1; shift; exec \"$@\" > \"$out\" 2>&1",
+                                  "netsh-relay",
+                                  unixPath(outputFile),
+                                  convert(netsh, CP_UTF8)};
     int count = 0;
     wchar_t **arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int i = 1; i < count; ++i) {

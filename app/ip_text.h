@@ -1,6 +1,6 @@
 #pragma once
 
-// The system's IP address parser. Free of Qt, so the Windows implementation compiles on its own.
+// The system's IP address parser.
 
 namespace maro {
 

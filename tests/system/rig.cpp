@@ -357,6 +357,28 @@ void Rig::addExtraInterfaces(int count) {
     extraInterfaces_ += count;
 }
 
+void Rig::stopWebServer() {
+    const Outcome stop = runScript({"stop-web", id_});
+    if (stop.status != 0) {
+        throw std::runtime_error(failure("stop-web", stop));
+    }
+}
+
+void Rig::moveApAddress(const std::string &apInterface) {
+    const std::string withPrefix = std::string(apAddress) + "/24";
+    if (!apAddressHolder_.empty() &&
+        runInAp({"ip", "addr", "del", withPrefix, "dev", apAddressHolder_}).status != 0) {
+        throw std::runtime_error("cannot remove " + withPrefix + " from " + apAddressHolder_);
+    }
+    apAddressHolder_.clear();
+    if (!apInterface.empty()) {
+        if (runInAp({"ip", "addr", "add", withPrefix, "dev", apInterface}).status != 0) {
+            throw std::runtime_error("cannot put " + withPrefix + " on " + apInterface);
+        }
+        apAddressHolder_ = apInterface;
+    }
+}
+
 RunResult Rig::runInPc(const std::vector<std::string> &argv) const {
     return runInNamespace(pcNamespace_, argv);
 }

@@ -43,6 +43,14 @@ public:
     /// with its own 10.77.N.1/24 address.
     void addExtraInterfaces(int count);
 
+    /// Ends the AP's web server: its address still answers, port 80 refuses connections.
+    void stopWebServer();
+
+    /// Moves the AP's address from the ap side interface that holds it (ap0 at first) to
+    /// apInterface: "ap1" is the peer of the extra interface pc1. An empty name removes it, so
+    /// that nothing answers at it any more. The AP answers ARP only on the interface holding it.
+    void moveApAddress(const std::string &apInterface);
+
     /// Runs argv inside the pc namespace (or the ap one) through `ip netns exec`, without a
     /// shell; stderr is dropped.
     RunResult runInPc(const std::vector<std::string> &argv) const;
@@ -57,6 +65,7 @@ private:
     std::string pcNamespace_;
     std::string apNamespace_;
     int extraInterfaces_ = 0;
+    std::string apAddressHolder_ = "ap0";
     int teardownSlot_ = -1;
 };
 

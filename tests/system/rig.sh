@@ -8,6 +8,8 @@
 #   rig.sh up ID        build rig ID: namespaces maro-pc-ID (pc0 up, no IPv4 address) and
 #                       maro-ap-ID (ap0 with the AP address, dnsmasq, busybox httpd)
 #   rig.sh extra ID N   add N more interfaces pcK to the pc namespace, each up with 10.77.K.1/24
+#                       and its peer apK in the ap namespace
+#   rig.sh stop-web ID  end the web server; the address stays and port 80 refuses connections
 #   rig.sh down ID      end every process in both namespaces and remove them; nothing to do
 #                       for a rig that is not there
 #   rig.sh sweep        tear down every rig whose owner process is gone
@@ -29,7 +31,7 @@ die() {
 }
 
 usage() {
-    die "usage: rig.sh check | up ID | extra ID COUNT | down ID | sweep"
+    die "usage: rig.sh check | up ID | extra ID COUNT | stop-web ID | down ID | sweep"
 }
 
 valid_id() {
@@ -84,6 +86,10 @@ page_answers() {
 
 dhcp_listens() {
     [[ -n $(ip netns exec "$1" ss -Hlun 'sport = :67') ]]
+}
+
+web_closed() {
+    [[ -z $(ip netns exec "$1" ss -Hltn 'sport = :80') ]]
 }
 
 ns_pids() {
@@ -166,6 +172,9 @@ cmd_up() {
     ip -n "$pc" link set lo up
     ip -n "$pc" link set pc0 up
     ip -n "$ap" link set lo up
+    # The access point answers ARP only on the port that holds its address, as a device with
+    # one port does; a kernel by default answers for any of its addresses on every link.
+    ip netns exec "$ap" sysctl -qw net.ipv4.conf.all.arp_ignore=1
     ip -n "$ap" addr add "$AP_ADDRESS/24" dev ap0
     ip -n "$ap" link set ap0 up
 
@@ -182,6 +191,7 @@ cmd_up() {
     fi
     ip netns exec "$ap" busybox httpd -f -p "$AP_ADDRESS:80" -h "$state/www" \
         </dev/null >"$state/httpd.log" 2>&1 &
+    printf '%s\n' "$!" >"$state/httpd.pid"
 
     wait_for "the web page" page_answers "$ap"
     wait_for "the DHCP server" dhcp_listens "$ap"
@@ -208,6 +218,20 @@ cmd_extra() {
         fi
         k=$((k + 1))
     done
+}
+
+cmd_stop_web() {
+    local id=$1 ap pid
+    require_id "$id"
+    ap=$(ap_ns "$id")
+    ns_exists "$ap" || die "no rig $id"
+    pid=$(cat "$STATE_ROOT/$id/httpd.pid" 2>/dev/null) || die "rig $id has no web server"
+    # The pid must still be one of the ap namespace's own processes, never some later one.
+    if [[ ! $pid =~ ^[0-9]+$ ]] || ! ns_pids "$ap" | grep -qx "$pid"; then
+        die "the web server of rig $id is not running"
+    fi
+    kill "$pid"
+    wait_for "the end of the web server" web_closed "$ap"
 }
 
 cmd_down() {
@@ -255,6 +279,11 @@ extra)
     [[ $# -eq 3 ]] || usage
     require_netns
     cmd_extra "$2" "$3"
+    ;;
+stop-web)
+    [[ $# -eq 2 ]] || usage
+    require_netns
+    cmd_stop_web "$2"
     ;;
 sweep)
     [[ $# -eq 1 ]] || usage

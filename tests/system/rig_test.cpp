@@ -170,6 +170,44 @@ TEST_F(RigTest, ApPageIsServedToAStaticallyAddressedPc) {
     EXPECT_THAT(page.output, HasSubstr(rig::Rig::apPageMarker));
 }
 
+// curl's exit statuses: 7 when the connection is refused, 28 when nothing answers in time.
+constexpr int CURL_REFUSED = 7;
+constexpr int CURL_TIMED_OUT = 28;
+
+std::vector<std::string> fetchPage(const std::string &interfaceName) {
+    return {"curl",       "-s",          "--noproxy",
+            "*",          "--interface", interfaceName,
+            "--max-time", "2",           "http://192.168.188.253/"};
+}
+
+TEST_F(RigTest, StoppedWebServerRefusesWhileTheAddressStillAnswers) {
+    rig::Rig net;
+    ASSERT_EQ(net.runInPc({"ip", "addr", "add", "192.168.188.9/24", "dev", "pc0"}).status, 0);
+    ASSERT_EQ(net.runInPc(fetchPage("pc0")).status, 0);
+
+    net.stopWebServer();
+    EXPECT_EQ(net.runInPc(fetchPage("pc0")).status, CURL_REFUSED);
+    EXPECT_THROW(net.stopWebServer(), std::runtime_error) << "a second stop finds no server";
+}
+
+TEST_F(RigTest, ApAddressAnswersOnlyOnTheInterfaceThatHoldsIt) {
+    rig::Rig net;
+    net.addExtraInterfaces(1);
+    ASSERT_EQ(net.runInPc({"ip", "addr", "add", "192.168.188.9/24", "dev", "pc0"}).status, 0);
+    ASSERT_EQ(net.runInPc({"ip", "addr", "add", "192.168.188.10/24", "dev", "pc1"}).status, 0);
+
+    net.moveApAddress("ap1");
+    EXPECT_EQ(net.runInPc(fetchPage("pc0")).status, CURL_TIMED_OUT);
+    const rig::RunResult page = net.runInPc(fetchPage("pc1"));
+    EXPECT_EQ(page.status, 0);
+    EXPECT_THAT(page.output, HasSubstr(rig::Rig::apPageMarker));
+
+    net.moveApAddress("");
+    EXPECT_EQ(net.runInPc(fetchPage("pc1")).status, CURL_TIMED_OUT);
+    EXPECT_THAT(net.runInAp({"ip", "-4", "-o", "addr", "show", "to", "192.168.188.253"}).output,
+                IsEmpty());
+}
+
 TEST_F(RigTest, DhcpServerLeasesAnAddressWithRouterAndDnsServer) {
     const rig::Rig net;
     std::string directory = std::filesystem::temp_directory_path() / "maro-rig-test-XXXXXX";

@@ -90,7 +90,30 @@ Host FakeNetsh::host() {
     return Host{
         [this] { return queryInterfaces(); },
         [this](const QStringList &command) { return runCommand(command); },
+        [this](const QList<LinkProbe> &probes, const QString &address,
+               std::chrono::steady_clock::time_point) { return probeAddress(probes, address); },
     };
+}
+
+QList<LinkAnswer> FakeNetsh::probeAddress(const QList<LinkProbe> &probes, const QString &address) {
+    probeCalls_.append({probes, address});
+    const bool notReady = accessPoint_.notReadyProbes > 0;
+    if (notReady) {
+        --accessPoint_.notReadyProbes;
+    }
+    QList<LinkAnswer> answers;
+    for (const LinkProbe &probe : probes) {
+        if (notReady) {
+            answers.append(LinkAnswer::NotReady);
+        } else if (address != accessPoint_.address ||
+                   !accessPoint_.answersOn.contains(probe.interfaceName)) {
+            answers.append(LinkAnswer::Silent);
+        } else {
+            answers.append(accessPoint_.webServer ? LinkAnswer::WebServer
+                                                  : LinkAnswer::NoWebServer);
+        }
+    }
+    return answers;
 }
 
 FakeInterface *FakeNetsh::find(const QString &name) {
@@ -238,6 +261,7 @@ void FakeNetsh::dropOnNextAdd(const QString &name, QStringList addresses) {
 void FakeNetsh::clearRecords() {
     commands_.clear();
     queryCount_ = 0;
+    probeCalls_.clear();
 }
 
 } // namespace netconfig::fakes

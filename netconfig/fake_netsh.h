@@ -40,6 +40,23 @@ struct FakeInterface {
     std::optional<FakeAddress> lease{};  ///< what "set address NAME dhcp" hands out, if anything
 };
 
+/// What answers at one address of the fake world, and through which interfaces.
+struct FakeAccessPoint {
+    QString address{};
+    QStringList answersOn{}; ///< interfaces through which it answers at the link layer
+    bool webServer = true;   ///< whether port 80 accepts connections
+    /// How many probes, from now on, find the interfaces' own addresses not usable yet.
+    int notReadyProbes = 0;
+};
+
+/// One call of the fake address probe.
+struct FakeProbe {
+    QList<LinkProbe> probes;
+    QString address;
+
+    friend bool operator==(const FakeProbe &, const FakeProbe &) = default;
+};
+
 /// The argument lists the library sends, "netsh" first.
 QStringList addAddressCommand(const QString &name, const QString &address, const QString &mask);
 QStringList deleteAddressCommand(const QString &name, const QString &address);
@@ -88,6 +105,14 @@ public:
     /// fails as one that cannot be started, with an operating-system style message.
     hostshell::CommandResult runCommand(const QStringList &command);
 
+    /// The address probe: through each named interface, the access point answers as it is
+    /// set up in accessPoint(); everything else is silent. Recorded in probeCalls().
+    QList<LinkAnswer> probeAddress(const QList<LinkProbe> &probes, const QString &address);
+    /// The access point the probe consults. Tests may change it between calls.
+    FakeAccessPoint &accessPoint() { return accessPoint_; }
+    /// Every probe so far, in order.
+    const QList<FakeProbe> &probeCalls() const { return probeCalls_; }
+
     /// Makes the run at position index of commands() (0 for the first) fail with exactly
     /// output as its output, without touching the table.
     void failRun(int index, QByteArray output);
@@ -103,7 +128,8 @@ public:
     const QList<QStringList> &commands() const { return commands_; }
     /// How many times the interface query was taken.
     int queryCount() const { return queryCount_; }
-    /// Forgets the recorded commands and queries; failRun indexes then count from 0 again.
+    /// Forgets the recorded commands, queries and probes; failRun indexes then count from 0
+    /// again.
     void clearRecords();
 
 private:
@@ -122,6 +148,8 @@ private:
     QList<FakeInterface> interfaces_;
     QList<QStringList> commands_;
     int queryCount_ = 0;
+    FakeAccessPoint accessPoint_;
+    QList<FakeProbe> probeCalls_;
     QList<FailRule> failRules_;
     QList<DropRule> dropRules_;
 };

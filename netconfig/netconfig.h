@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -32,10 +33,33 @@ struct InterfaceSnapshot {
     QHash<QString, bool> up; ///< operational (up and running); a missing name counts as down
 };
 
-/// The operating system as this library sees it: the interface query and the command runner.
+/// What an address says when asked through one interface: at the link layer, then on port 80.
+enum class LinkAnswer {
+    NotReady,    ///< the interface's own address cannot be used yet (a duplicate check still runs)
+    Silent,      ///< no link-layer answer
+    NoWebServer, ///< something answers, but port 80 refuses or stays silent
+    WebServer,   ///< a web server accepts connections
+};
+
+/// One interface to ask through, and its own address in the subnet of the address asked for.
+struct LinkProbe {
+    QString interfaceName;
+    QString sourceAddress;
+
+    friend bool operator==(const LinkProbe &, const LinkProbe &) = default;
+};
+
+/// Asks address through every probe at once, until deadline; one answer per probe, in order.
+using AddressProbe =
+    std::function<QList<LinkAnswer>(const QList<LinkProbe> &probes, const QString &address,
+                                    std::chrono::steady_clock::time_point deadline)>;
+
+/// The operating system as this library sees it: the interface query, the command runner and
+/// the probe that asks an address on the link.
 struct Host {
     std::function<InterfaceSnapshot()> queryInterfaces;
     std::function<hostshell::CommandResult(const QStringList &)> runCommand;
+    AddressProbe probeAddress = {};
 };
 
 /// The real system: QNetworkInterface and safe_subprocess.
@@ -75,5 +99,28 @@ deleteIpAddress(const Host &host, const QString &interfaceName, const QString &i
 
 /// Hands the interface back to DHCP.
 hostshell::CommandResult enableDHCP(const Host &host, const QString &interfaceName);
+
+/// Where the way to the access point ends, in the order the checks run.
+enum class ApReach {
+    NoAddressInSubnet, ///< the interface holds no address in the access point's subnet
+    NoLink,            ///< the interface is not up and running
+    NoAnswer,          ///< nothing answers at the address through the interface
+    NoWebServer,       ///< something answers, but serves no web page
+    Reachable,         ///< a web server answers at the address through the interface
+};
+
+struct ApCheck {
+    ApReach reach = ApReach::NoAnswer;
+    QString subnet; ///< the access point's subnet, as "192.168.188.0/24"
+    /// With NoAnswer: another interface through which the address does answer, if any.
+    QString answeringInterface;
+
+    friend bool operator==(const ApCheck &, const ApCheck &) = default;
+};
+
+/// Checks the way from one interface to the web server at apAddress (IPv4), whose subnet
+/// ipMask gives, within limit. Blocks for up to limit; safe to run off the window's thread.
+ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const QString &apAddress,
+                         const QString &ipMask, std::chrono::milliseconds limit);
 
 } // namespace netconfig

@@ -1,3 +1,4 @@
+#include "link_probe.h"
 #include "netconfig.h"
 #include "system_host_name.h"
 
@@ -48,6 +49,7 @@ Host systemHost() {
     return Host{
         querySystemInterfaces,
         [](const QStringList &command) { return hostshell::safe_subprocess(command); },
+        detail::probeAddress,
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -76,5 +77,104 @@ TEST_F(RealInventory, LeaseFromTheDhcpServerIsListedWithTheDhcpMark) {
     EXPECT_EQ(netconfig::getIpAddresses(host_, "pc0").second, QStringList{"255.255.255.0"});
     EXPECT_TRUE(netconfig::hasDHCP(host_, "pc0"));
 }
+
+// --- The way to the access point ---------------------------------------------------------
+
+struct ReachScene {
+    const char *name;
+    std::function<void(rig::Rig &)> arrange;
+    netconfig::ApCheck expected;
+};
+
+void PrintTo(const ReachScene &scene, std::ostream *os) {
+    *os << scene.name;
+}
+
+void inPc(const rig::Rig &net, const std::vector<std::string> &argv) {
+    ASSERT_EQ(net.runInPc(argv).status, 0) << argv.back();
+}
+
+void addressPc0(rig::Rig &net) {
+    inPc(net, {"ip", "addr", "add", "192.168.188.250/24", "dev", "pc0"});
+}
+
+const QString SUBNET = QStringLiteral("192.168.188.0/24");
+
+const ReachScene REACH_SCENES[] = {
+    {"Reachable", addressPc0, {netconfig::ApReach::Reachable, SUBNET, {}}},
+    {"WebServerStopped",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.stopWebServer();
+     },
+     {netconfig::ApReach::NoWebServer, SUBNET, {}}},
+    {"WebPortSilent",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         // The AP's replies to pc0 go nowhere, while its ARP answers still reach pc0: the
+         // neighbour table has to tell this from silence.
+         ASSERT_EQ(net.runInAp({"ip", "route", "add", "blackhole", "192.168.188.250/32"}).status,
+                   0);
+     },
+     {netconfig::ApReach::NoWebServer, SUBNET, {}}},
+    {"ApAddressRemoved",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.moveApAddress("");
+     },
+     {netconfig::ApReach::NoAnswer, SUBNET, {}}},
+    {"NoAddressInTheSubnet",
+     [](rig::Rig &net) {
+         inPc(net, {"ip", "addr", "add", "192.168.189.250/24", "dev", "pc0"});
+     },
+     {netconfig::ApReach::NoAddressInSubnet, SUBNET, {}}},
+    {"PeerDown",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         ASSERT_EQ(net.runInAp({"ip", "link", "set", "ap0", "down"}).status, 0);
+         // The kernel takes the lost carrier into pc0's operational state a moment later.
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         while (net.runInPc({"ip", "-o", "link", "show", "pc0"}).output.find("state UP") !=
+                    std::string::npos &&
+                std::chrono::steady_clock::now() < deadline) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         }
+     },
+     {netconfig::ApReach::NoLink, SUBNET, {}}},
+    {"AnswersOnASecondInterface",
+     [](rig::Rig &net) {
+         net.addExtraInterfaces(2);
+         addressPc0(net);
+         inPc(net, {"ip", "addr", "add", "192.168.188.251/24", "dev", "pc1"});
+         inPc(net, {"ip", "addr", "add", "192.168.188.252/24", "dev", "pc2"});
+         net.moveApAddress("ap2");
+     },
+     {netconfig::ApReach::NoAnswer, SUBNET, "pc2"}},
+    {"ReachableBesideASilentSecondInterface",
+     [](rig::Rig &net) {
+         net.addExtraInterfaces(1);
+         addressPc0(net);
+         inPc(net, {"ip", "addr", "add", "192.168.188.251/24", "dev", "pc1"});
+     },
+     {netconfig::ApReach::Reachable, SUBNET, {}}},
+};
+
+class RealReach : public RealInventory, public testing::WithParamInterface<ReachScene> {};
+
+TEST_P(RealReach, CheckTellsWhereTheWayEnds) {
+    const ReachScene &scene = GetParam();
+    ASSERT_NO_FATAL_FAILURE(scene.arrange(*rig_));
+    const rig::ScopedNamespace inside(rig_->pcNamespace());
+
+    const netconfig::ApCheck check =
+        netconfig::checkAccessPoint(host_, "pc0", QString::fromLatin1(rig::Rig::apAddress),
+                                    "255.255.255.0", std::chrono::milliseconds(1500));
+    EXPECT_EQ(check.reach, scene.expected.reach);
+    EXPECT_EQ(check.subnet, scene.expected.subnet);
+    EXPECT_EQ(check.answeringInterface, scene.expected.answeringInterface);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, RealReach, testing::ValuesIn(REACH_SCENES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

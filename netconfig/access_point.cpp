@@ -1,0 +1,100 @@
+#include "netconfig.h"
+
+#include <QHostAddress>
+#include <bit>
+#include <thread>
+
+namespace netconfig {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A fresh address may take a moment before it can be used (Windows checks it for duplicates
+// first); the probe is asked again this often until the limit is reached.
+constexpr std::chrono::milliseconds NOT_READY_PAUSE(100);
+
+/// The interface's first IPv4 address inside subnet/mask, or an empty text.
+QString addressInSubnet(const InterfaceAddresses &iface, quint32 subnet, quint32 mask) {
+    for (const AddressRecord &record : iface.records) {
+        if (record.family != AddressFamily::IPv4) {
+            continue;
+        }
+        const QHostAddress address(record.address);
+        if (address.protocol() == QAbstractSocket::IPv4Protocol &&
+            (address.toIPv4Address() & mask) == subnet) {
+            return record.address;
+        }
+    }
+    return {};
+}
+
+bool answers(LinkAnswer answer) {
+    return answer == LinkAnswer::NoWebServer || answer == LinkAnswer::WebServer;
+}
+
+} // namespace
+
+ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const QString &apAddress,
+                         const QString &ipMask, std::chrono::milliseconds limit) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    const quint32 mask = QHostAddress(ipMask).toIPv4Address();
+    const quint32 subnet = QHostAddress(apAddress).toIPv4Address() & mask;
+    ApCheck check;
+    check.subnet =
+        QStringLiteral("%1/%2").arg(QHostAddress(subnet).toString()).arg(std::popcount(mask));
+
+    const InterfaceSnapshot snapshot = host.queryInterfaces();
+    // The selected interface is asked first; every other one that is up with an address in
+    // the subnet is asked alongside, so the answer can name where the access point really is.
+    QList<LinkProbe> probes;
+    for (const InterfaceAddresses &iface : snapshot.interfaces) {
+        const QString source = addressInSubnet(iface, subnet, mask);
+        if (iface.name == interfaceName) {
+            if (source.isEmpty()) {
+                check.reach = ApReach::NoAddressInSubnet;
+                return check;
+            }
+            if (!snapshot.up.value(iface.name, false)) {
+                check.reach = ApReach::NoLink;
+                return check;
+            }
+            probes.prepend({iface.name, source});
+        } else if (!source.isEmpty() && snapshot.up.value(iface.name, false)) {
+            probes.append({iface.name, source});
+        }
+    }
+    if (probes.isEmpty() || probes.first().interfaceName != interfaceName) {
+        check.reach = ApReach::NoAddressInSubnet; // the interface is gone
+        return check;
+    }
+
+    QList<LinkAnswer> answered = host.probeAddress(probes, apAddress, deadline);
+    while (answered.value(0, LinkAnswer::Silent) == LinkAnswer::NotReady &&
+           Clock::now() + NOT_READY_PAUSE < deadline) {
+        std::this_thread::sleep_for(NOT_READY_PAUSE);
+        answered = host.probeAddress(probes, apAddress, deadline);
+    }
+
+    switch (answered.value(0, LinkAnswer::Silent)) {
+    case LinkAnswer::WebServer:
+        check.reach = ApReach::Reachable;
+        break;
+    case LinkAnswer::NoWebServer:
+        check.reach = ApReach::NoWebServer;
+        break;
+    case LinkAnswer::NotReady:
+    case LinkAnswer::Silent:
+        check.reach = ApReach::NoAnswer;
+        for (qsizetype i = 1; i < probes.size() && i < answered.size(); ++i) {
+            if (answers(answered.at(i))) {
+                check.answeringInterface = probes.at(i).interfaceName;
+                break;
+            }
+        }
+        break;
+    }
+    return check;
+}
+
+} // namespace netconfig

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -18,10 +19,13 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +37,9 @@ namespace {
 constexpr int FIELD_WIDTH = 3;
 constexpr int CAPTION_WIDTH = 10;
 constexpr int DOT_WIDTH = 1;
+
+// The whole check of the way to the access point, retries included, ends within this.
+constexpr std::chrono::milliseconds REACH_CHECK_LIMIT(1500);
 
 // What the inventory's info text reads for an interface without addresses.
 const QString EMPTY_INTERFACE_INFO = QStringLiteral("( ) ");
@@ -97,6 +104,25 @@ QString fieldName(const QLabel *caption) {
     return name;
 }
 
+QString reachText(const netconfig::ApCheck &check, const QString &name, const QString &address) {
+    switch (check.reach) {
+    case netconfig::ApReach::NoAddressInSubnet:
+        return QString::fromUtf8(STATUS_REACH_NO_ADDRESS).arg(name, check.subnet);
+    case netconfig::ApReach::NoLink:
+        return QString::fromUtf8(STATUS_REACH_NO_LINK).arg(name);
+    case netconfig::ApReach::NoWebServer:
+        return QString::fromUtf8(STATUS_REACH_NO_WEB_SERVER).arg(address, name);
+    case netconfig::ApReach::Reachable:
+        return QString::fromUtf8(STATUS_REACH_OK).arg(address, name);
+    case netconfig::ApReach::NoAnswer:
+        break;
+    }
+    return check.answeringInterface.isEmpty()
+               ? QString::fromUtf8(STATUS_REACH_NO_ANSWER).arg(address, name)
+               : QString::fromUtf8(STATUS_REACH_ANSWERS_ELSEWHERE)
+                     .arg(address, name, check.answeringInterface);
+}
+
 QFrame *raisedPanel(const char *name) {
     auto *panel = new QFrame;
     panel->setObjectName(QString::fromUtf8(name));
@@ -125,6 +151,13 @@ MainWindow::MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWid
     layout->addWidget(createInterfaceSelector());
     layout->addWidget(createPanels(), 1);
     layout->addWidget(createStatusLabel());
+}
+
+MainWindow::~MainWindow() {
+    // A running check uses this window's host and reports here; it ends within its limit.
+    for (QThread *check : findChildren<QThread *>()) {
+        check->wait();
+    }
 }
 
 int MainWindow::var() const {
@@ -398,8 +431,47 @@ bool MainWindow::launchWebBrowser() {
     }
     const QString address = apIp_.dottedText();
     const bool opened = launchBrowser_(address);
-    report(QString::fromUtf8(opened ? STATUS_BROWSER_OPENED : STATUS_BROWSER_FAILED).arg(address));
+    const QString launched =
+        QString::fromUtf8(opened ? STATUS_BROWSER_OPENED : STATUS_BROWSER_FAILED).arg(address);
+    report(launched);
+    checkAccessPoint(address, opened ? QString() : launched + u' ');
     return opened;
+}
+
+void MainWindow::checkAccessPoint(const QString &address, const QString &prefix) {
+    // The link-layer check speaks IPv4 only, and needs an interface to look through.
+    if (var() == 0 || QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol) {
+        return;
+    }
+    const QString name = selectedInterfaceName();
+    // The subnet is the one Add IP would put the local address in.
+    QString mask = localMask_.dottedText();
+    if (!isNetmaskText(mask)) {
+        mask = QStringList{DEFAULT_LOCAL_MASK_BYTE_3, DEFAULT_LOCAL_MASK_BYTE_2,
+                           DEFAULT_LOCAL_MASK_BYTE_1, DEFAULT_LOCAL_MASK_BYTE_0}
+                   .join(u'.');
+    }
+    auto found = std::make_shared<QString>();
+    QThread *check = QThread::create([host = host_, name, address, mask, found] {
+        try {
+            *found =
+                reachText(netconfig::checkAccessPoint(host, name, address, mask, REACH_CHECK_LIMIT),
+                          name, address);
+        } catch (const std::exception &error) {
+            *found = QString::fromUtf8(STATUS_UNEXPECTED_ERROR)
+                         .arg(QString::fromLocal8Bit(error.what()));
+        }
+    });
+    check->setParent(this);
+    // Delivered on the window's thread once the check has ended; a newer report wins.
+    connect(check, &QThread::finished, this,
+            [this, check, found, prefix, reportsBefore = reports_] {
+                check->deleteLater();
+                if (reports_ == reportsBefore) {
+                    report(prefix + *found);
+                }
+            });
+    check->start();
 }
 
 void MainWindow::addIp() {
@@ -471,6 +543,7 @@ void MainWindow::runAction(const std::function<void()> &action) {
 }
 
 void MainWindow::report(const QString &text) {
+    ++reports_;
     statusLabel_->setText(text);
     statusLabel_->setToolTip(text);
 }

@@ -25,6 +25,8 @@ public:
     /// Reads the interfaces once through host to build the list; the actions run their netsh
     /// commands through host too, and Connect to AP hands its address to launchBrowser.
     MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWidget *parent = nullptr);
+    /// Waits for a check of the way to the access point that is still running.
+    ~MainWindow() override;
 
     /// The selection: the 1-based position of the chosen entry, 0 when the list is empty.
     int var() const;
@@ -33,6 +35,8 @@ public:
     void updateInterfacesInfo();
 
     /// Opens the access point's address in the browser; true when a browser was started.
+    /// Meanwhile the way to it through the selected interface is checked, off the window's
+    /// thread, and the status line then tells what was found.
     bool launchWebBrowser();
 
 private:
@@ -74,6 +78,9 @@ private:
     /// only and is reported on the status line.
     void runAction(const std::function<void()> &action);
     void report(const QString &text);
+    /// Starts the check of the way to address; its outcome follows prefix on the status line,
+    /// unless something else has been reported meanwhile.
+    void checkAccessPoint(const QString &address, const QString &prefix);
     bool checkAddress(const AddressRow &row);
     bool checkMask(const AddressRow &row);
     QString selectedInterfaceName() const;
@@ -92,6 +99,7 @@ private:
     AddressRow localMask_;
     AddressRow apIp_;
     QLabel *statusLabel_ = nullptr;
+    int reports_ = 0; ///< how many reports the status line has had
 };
 
 } // namespace maro

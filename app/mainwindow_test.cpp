@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -44,7 +47,7 @@ protected:
         window = std::make_unique<maro::MainWindow>(host ? *host : world.host(),
                                                     [this](const QString &address) {
                                                         launched.append(address);
-                                                        return true;
+                                                        return browserStarts;
                                                     });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -103,6 +106,11 @@ protected:
 
     QString status() const { return find<QLabel>(QStringLiteral("statusLabel"))->text(); }
 
+    /// Keeps the event loop going until the status line reads text, or five seconds passed.
+    bool statusBecomes(const QString &text) const {
+        return QTest::qWaitFor([&] { return status() == text; }, 5000);
+    }
+
     /// Where a widget sits in the window.
     QRect place(const QString &name) const {
         const QWidget *widget = find<QWidget>(name);
@@ -113,6 +121,7 @@ protected:
 
     FakeNetsh world;
     QStringList launched;
+    bool browserStarts = true;
     std::unique_ptr<maro::MainWindow> window;
     const QColor untouched = QApplication::palette().color(QPalette::WindowText);
 };
@@ -307,6 +316,7 @@ struct Action {
     std::optional<QColor> localIp = {}, localMask = {}, apIp = {}; ///< nothing: never checked
     QStringList launched = {};
     QString status = {};
+    int reads = 0; ///< interface readings when no netsh runs: the access point check's
 };
 
 QList<std::pair<QString, QString>> everyFieldHolds(const QString &text) {
@@ -404,7 +414,8 @@ const Action ACTIONS[] = {
      .button = "launchButton",
      .apIp = BLACK,
      .launched = {"192.168.188.253"},
-     .status = "Opened 192.168.188.253 in the web browser."},
+     .status = "eth0 has no address in 192.168.188.0/24: press Add IP first.",
+     .reads = 1},
     {.name = "ConnectWithAnInvalidAddress",
      .typed = {{"apIpEntry_2", ""}},
      .button = "launchButton",
@@ -432,10 +443,11 @@ TEST_P(Actions, ValidateRunAndReport) {
     }
 
     click(c.button);
+    EXPECT_TRUE(statusBecomes(c.status)) << status().toStdString();
 
     EXPECT_EQ(world.commands(), c.commands);
     if (c.commands.isEmpty()) {
-        EXPECT_EQ(world.queryCount(), 0) << "nothing is read when nothing runs";
+        EXPECT_EQ(world.queryCount(), c.reads) << "nothing else is read when nothing runs";
     }
     EXPECT_EQ(entryTexts(), c.entries);
     EXPECT_EQ(colour("localIpLabel"), c.localIp.value_or(untouched));
@@ -572,5 +584,181 @@ TEST_P(Refreshes, RewriteEachEntryForItsOwnInterface) {
 
 INSTANTIATE_TEST_SUITE_P(Clicks, Refreshes, testing::ValuesIn(REFRESHES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- The way to the access point, checked after Connect to AP --------------------------------
+
+const QString AP = QStringLiteral("192.168.188.253");
+const FakeInterface PC0{.name = "pc0", .ipv4 = {{"192.168.188.250", "255.255.255.0"}}};
+const FakeInterface PC1{.name = "pc1", .ipv4 = {{"192.168.188.251", "255.255.255.0"}}};
+const FakeInterface OUTSIDE_PC0{.name = "pc0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}};
+
+struct ReachView {
+    const char *name;
+    QList<FakeInterface> interfaces;
+    FakeAccessPoint accessPoint = {};
+    QList<std::pair<QString, QString>> typed = {};
+    QStringList clicks = {"launchButton"}; ///< "radioButton_2" picks the second entry
+    bool browserStarts = true;
+    QString status = {};
+    qsizetype probes = 1; ///< link probes the check makes
+};
+
+void PrintTo(const ReachView &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const ReachView REACH_VIEWS[] = {
+    {.name = "NoAddressInTheSubnet",
+     .interfaces = {OUTSIDE_PC0},
+     .accessPoint = {.address = AP, .answersOn = {"pc0"}},
+     .status = "pc0 has no address in 192.168.188.0/24: press Add IP first.",
+     .probes = 0},
+    {.name = "TheLocalMaskDrawsTheSubnet",
+     .interfaces = {OUTSIDE_PC0},
+     .typed = {{"localMaskEntry_3", "0"}},
+     .status = "pc0 has no address in 192.168.0.0/16: press Add IP first.",
+     .probes = 0},
+    {.name = "AnInvalidLocalMaskGivesWayToTheDefault",
+     .interfaces = {OUTSIDE_PC0},
+     .typed = {{"localMaskEntry_2", "0"}},
+     .status = "pc0 has no address in 192.168.188.0/24: press Add IP first.",
+     .probes = 0},
+    {.name = "NoLink",
+     .interfaces = {{.name = "pc0", .up = false, .ipv4 = PC0.ipv4}},
+     .accessPoint = {.address = AP, .answersOn = {"pc0"}},
+     .status = "pc0 has no link: check the cable.",
+     .probes = 0},
+    {.name = "NothingAnswers",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP},
+     .status = "Nothing answers at 192.168.188.253 on pc0: is the access point on and plugged in?"},
+    {.name = "AnswersOnAnotherInterface",
+     .interfaces = {PC0, PC1},
+     .accessPoint = {.address = AP, .answersOn = {"pc1"}},
+     .status = "Nothing answers at 192.168.188.253 on pc0, but it answers on pc1: select pc1 and "
+               "press Connect to AP again."},
+    {.name = "AnswersOnThePickedInterface",
+     .interfaces = {PC0, PC1},
+     .accessPoint = {.address = AP, .answersOn = {"pc1"}},
+     .clicks = {"radioButton_2", "launchButton"},
+     .status = "192.168.188.253 answers on pc1."},
+    {.name = "AnswersWithoutAWebServer",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP, .answersOn = {"pc0"}, .webServer = false},
+     .status = "Something answers at 192.168.188.253 on pc0, but serves no web page: wait for the "
+               "access point to finish starting, or check its address."},
+    {.name = "Reachable",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP, .answersOn = {"pc0"}},
+     .status = "192.168.188.253 answers on pc0."},
+    {.name = "ReachableRightAfterAddIpOnceTheAddressIsUsable",
+     .interfaces = {OUTSIDE_PC0},
+     .accessPoint = {.address = AP, .answersOn = {"pc0"}, .notReadyProbes = 2},
+     .clicks = {"addButton", "launchButton"},
+     .status = "192.168.188.253 answers on pc0.",
+     .probes = 3},
+    {.name = "TheBrowserFailsAndTheCheckStillTells",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP, .answersOn = {"pc0"}},
+     .browserStarts = false,
+     .status = "Could not open a web browser for 192.168.188.253. 192.168.188.253 answers on pc0."},
+    {.name = "AnIpv6AccessPointIsOpenedUnchecked",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP, .answersOn = {"pc0"}},
+     .typed = {{"apIpEntry_1", "::ffff:192"}},
+     .status = "Opened ::ffff:192.168.188.253 in the web browser.",
+     .probes = 0},
+};
+
+class Reach : public WindowTest, public testing::WithParamInterface<ReachView> {};
+
+TEST_P(Reach, TheBrowserOpensAndTheStatusLineTellsTheWay) {
+    const ReachView &c = GetParam();
+    open(c.interfaces);
+    world.accessPoint() = c.accessPoint;
+    browserStarts = c.browserStarts;
+    for (const auto &[field, text] : c.typed) {
+        type(field, text);
+    }
+    for (const QString &button : c.clicks) {
+        click(button);
+    }
+    const QString apAddress = find<QLineEdit>("apIpEntry_1")->text() + ".168.188.253";
+    EXPECT_EQ(launched, QStringList{apAddress}) << "opened at once, before the check ends";
+
+    EXPECT_TRUE(statusBecomes(c.status)) << status().toStdString();
+    // Nothing further arrives later.
+    QTest::qWait(50);
+    EXPECT_EQ(status(), c.status);
+    EXPECT_EQ(world.probeCalls().size(), c.probes);
+    EXPECT_EQ(colour("apIpLabel"), BLACK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, Reach, testing::ValuesIn(REACH_VIEWS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+/// A probe that stays inside until released or until its deadline, as a silent link does.
+struct SlowProbe {
+    std::atomic<bool> inside = false;
+    std::atomic<int> ended = 0;
+    QSemaphore release;
+
+    netconfig::AddressProbe probe() {
+        return [this](const QList<netconfig::LinkProbe> &probes, const QString &,
+                      std::chrono::steady_clock::time_point deadline) {
+            inside = true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const bool released = release.tryAcquire(1, static_cast<int>(left.count()));
+            inside = false;
+            ++ended;
+            return QList<netconfig::LinkAnswer>(probes.size(),
+                                                released ? netconfig::LinkAnswer::WebServer
+                                                         : netconfig::LinkAnswer::Silent);
+        };
+    }
+};
+
+TEST_F(WindowTest, TheWindowKeepsWorkingWhileASlowCheckRuns) {
+    SlowProbe slow;
+    netconfig::Host host = world.host();
+    host.probeAddress = slow.probe();
+    open({PC0}, host);
+
+    click("launchButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.inside.load(); }, 5000));
+    EXPECT_EQ(launched, QStringList{AP});
+    EXPECT_EQ(status(), "Opened 192.168.188.253 in the web browser.");
+
+    // The click has returned with the check still inside its probe: the window takes input.
+    type("localIpEntry_4", "251");
+    EXPECT_EQ(find<QLineEdit>("localIpEntry_4")->text(), "251");
+    click("refreshButton");
+    EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
+    EXPECT_TRUE(slow.inside) << "the check ended before the window was used";
+
+    // The late outcome does not overwrite what was reported after it started.
+    slow.release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.ended == 1; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
+
+    slow.release.release();
+    click("launchButton");
+    EXPECT_TRUE(statusBecomes("192.168.188.253 answers on pc0.")) << status().toStdString();
+}
+
+TEST_F(WindowTest, ClosingTheWindowWaitsForARunningCheck) {
+    SlowProbe slow;
+    netconfig::Host host = world.host();
+    host.probeAddress = slow.probe();
+    open({PC0}, host);
+
+    click("launchButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.inside.load(); }, 5000));
+    window.reset();
+    EXPECT_EQ(slow.ended, 1);
+    EXPECT_FALSE(slow.inside);
+}
 
 } // namespace

@@ -50,6 +50,17 @@ inline constexpr char STATUS_DHCP_SET[] = "Switched %1 to DHCP.";
 inline constexpr char STATUS_DHCP_FAILED[] = "Could not switch %1 to DHCP: %2";
 inline constexpr char STATUS_BROWSER_OPENED[] = "Opened %1 in the web browser.";
 inline constexpr char STATUS_BROWSER_FAILED[] = "Could not open a web browser for %1.";
+// What the check of the way to the access point found, after Connect to AP.
+inline constexpr char STATUS_REACH_NO_ADDRESS[] = "%1 has no address in %2: press Add IP first.";
+inline constexpr char STATUS_REACH_NO_LINK[] = "%1 has no link: check the cable.";
+inline constexpr char STATUS_REACH_NO_ANSWER[] =
+    "Nothing answers at %1 on %2: is the access point on and plugged in?";
+inline constexpr char STATUS_REACH_ANSWERS_ELSEWHERE[] =
+    "Nothing answers at %1 on %2, but it answers on %3: select %3 and press Connect to AP again.";
+inline constexpr char STATUS_REACH_NO_WEB_SERVER[] =
+    "Something answers at %1 on %2, but serves no web page: wait for the access point to finish "
+    "starting, or check its address.";
+inline constexpr char STATUS_REACH_OK[] = "%1 answers on %2.";
 inline constexpr char STATUS_REFRESHED[] = "Refreshed the list of network interfaces.";
 inline constexpr char STATUS_NO_INTERFACE[] = "There is no network interface to act on.";
 inline constexpr char STATUS_INVALID_ADDRESS[] = "%1: \"%2\" is not a valid IP address.";

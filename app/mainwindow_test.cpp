@@ -646,7 +646,7 @@ const ReachView REACH_VIEWS[] = {
      .interfaces = {PC0},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}, .webServer = false},
      .status = "Something answers at 192.168.188.253 on pc0, but serves no web page: wait for the "
-               "access point to finish starting, or check its address."},
+               "access point to start up."},
     {.name = "Reachable",
      .interfaces = {PC0},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}},

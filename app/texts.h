@@ -58,8 +58,8 @@ inline constexpr char STATUS_REACH_NO_ANSWER[] =
 inline constexpr char STATUS_REACH_ANSWERS_ELSEWHERE[] =
     "Nothing answers at %1 on %2, but it answers on %3: select %3 and press Connect to AP again.";
 inline constexpr char STATUS_REACH_NO_WEB_SERVER[] =
-    "Something answers at %1 on %2, but serves no web page: wait for the access point to finish "
-    "starting, or check its address.";
+    "Something answers at %1 on %2, but serves no web page: wait for the access point to start "
+    "up.";
 inline constexpr char STATUS_REACH_OK[] = "%1 answers on %2.";
 inline constexpr char STATUS_REFRESHED[] = "Refreshed the list of network interfaces.";
 inline constexpr char STATUS_NO_INTERFACE[] = "There is no network interface to act on.";

@@ -28,41 +28,44 @@ bool waitFor(const std::function<bool()> &condition, int seconds) {
     return QTest::qWaitFor(condition, seconds * 1000);
 }
 
-/// The window opened on the real system, and what a user sees and clicks in it.
-class Window {
-public:
-    Window()
-        : window_(
-              std::make_unique<maro::MainWindow>(netconfig::systemHost(), maro::openInBrowser)) {
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    template <typename T> T *find(const char *name) const {
-        T *widget = window_->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << "no widget " << name;
-        return widget;
-    }
-    void click(const char *button) const {
-        QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
-    }
-    QString entry() const { return find<QRadioButton>("radioButton_1")->text(); }
-    bool entryChecked() const { return find<QRadioButton>("radioButton_1")->isChecked(); }
-    QString status() const { return find<QLabel>("statusLabel")->text(); }
-    QColor colour(const char *label) const {
-        return find<QLabel>(label)->palette().color(QPalette::WindowText);
-    }
-
-private:
-    std::unique_ptr<maro::MainWindow> window_;
-};
-
 QByteArray readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
+
+Window::Window()
+    : window_(std::make_unique<maro::MainWindow>(netconfig::systemHost(), maro::openInBrowser)) {
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+template <typename T> T *Window::find(const char *name) const {
+    T *widget = window_->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << "no widget " << name;
+    return widget;
+}
+
+void Window::click(const char *button) const {
+    QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
+}
+
+QString Window::entry() const {
+    return find<QRadioButton>("radioButton_1")->text();
+}
+
+bool Window::entryChecked() const {
+    return find<QRadioButton>("radioButton_1")->isChecked();
+}
+
+QString Window::status() const {
+    return find<QLabel>("statusLabel")->text();
+}
+
+QColor Window::colour(const char *label) const {
+    return find<QLabel>(label)->palette().color(QPalette::WindowText);
+}
 
 void runTypicalRequest(const World &world) {
     const netconfig::Host host = netconfig::systemHost();

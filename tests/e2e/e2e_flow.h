@@ -6,12 +6,32 @@
 
 #include "mainwindow.h"
 
+#include <QColor>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace e2e {
+
+/// The window opened on the real system, and what a user sees and clicks in it.
+class Window {
+public:
+    Window();
+
+    void click(const char *button) const;
+    QString entry() const;
+    bool entryChecked() const;
+    QString status() const;
+    QColor colour(const char *label) const;
+    QWidget *widget() const { return window_.get(); }
+
+private:
+    template <typename T> T *find(const char *name) const;
+
+    std::unique_ptr<maro::MainWindow> window_;
+};
 
 struct World {
     /// The interface that leads to the access point; it starts without an address.

@@ -5,9 +5,12 @@
 #include "rig.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -36,6 +39,7 @@ protected:
         QFile file(script);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\n"
+                   "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/launches\"\n"
                    "printf '%s' \"$1\" > \"$(dirname \"$0\")/given.tmp\"\n"
                    "curl -s --max-time 10 \"$1\" > \"$(dirname \"$0\")/page.tmp\"\n"
                    "mv \"$(dirname \"$0\")/page.tmp\" \"$(dirname \"$0\")/page\"\n"
@@ -64,6 +68,12 @@ protected:
                 browserHome_.path(), rig::Rig::apPageMarker};
     }
 
+    /// Every address the browser was started with, one per line.
+    QByteArray launches() const {
+        QFile file(browserHome_.filePath("launches"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QTemporaryDir browserHome_;
     std::unique_ptr<rig::Rig> rig_;
     std::unique_ptr<rig::ScopedNamespace> inside_;
@@ -83,6 +93,106 @@ TEST_F(EndToEnd, InterfaceNameBeyondAsciiReachesNetshIntact) {
     e2e::addThroughNetsh(world(), QString::fromStdString(name), "10.78.0.2", "255.255.255.0",
                          "10.78.0.2/24");
 }
+
+// --- Connect to AP tells where the way to the access point ends ------------------------------
+
+struct ReachScene {
+    const char *name;
+    std::function<void(rig::Rig &)> arrange;
+    QStringList clicks;
+    QString status;
+};
+
+void PrintTo(const ReachScene &scene, std::ostream *os) {
+    *os << scene.name;
+}
+
+void inPc(const rig::Rig &net, const std::vector<std::string> &argv) {
+    ASSERT_EQ(net.runInPc(argv).status, 0) << argv.back();
+}
+
+void addressPc0(rig::Rig &net) {
+    inPc(net, {"ip", "addr", "add", "192.168.188.250/24", "dev", "pc0"});
+}
+
+const QStringList CONNECT = {"launchButton"};
+
+const ReachScene REACH_SCENES[] = {
+    {"Reachable", addressPc0, CONNECT, "192.168.188.253 answers on pc0."},
+    {"ReachableRightAfterAddIp",
+     [](rig::Rig &net) {
+         inPc(net, {"ip", "addr", "add", "10.9.8.7/16", "dev", "pc0"});
+     },
+     {"addButton", "launchButton"},
+     "192.168.188.253 answers on pc0."},
+    {"WebServerStopped",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.stopWebServer();
+     },
+     CONNECT,
+     "Something answers at 192.168.188.253 on pc0, but serves no web page: wait for the access "
+     "point to start up."},
+    {"ApAddressRemoved",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.moveApAddress("");
+     },
+     CONNECT, "Nothing answers at 192.168.188.253 on pc0: is the access point on and plugged in?"},
+    {"NoAddressInTheSubnet",
+     [](rig::Rig &net) {
+         inPc(net, {"ip", "addr", "add", "10.9.8.7/16", "dev", "pc0"});
+     },
+     CONNECT, "pc0 has no address in 192.168.188.0/24: press Add IP first."},
+    {"PeerDown",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         ASSERT_EQ(net.runInAp({"ip", "link", "set", "ap0", "down"}).status, 0);
+         // The kernel takes the lost carrier into pc0's operational state a moment later.
+         ASSERT_TRUE(QTest::qWaitFor(
+             [&] {
+                 return net.runInPc({"ip", "-o", "link", "show", "pc0"}).output.find("state UP") ==
+                        std::string::npos;
+             },
+             5000));
+     },
+     CONNECT, "pc0 has no link: check the cable."},
+    {"AnswersOnASecondInterface",
+     [](rig::Rig &net) {
+         net.addExtraInterfaces(1);
+         addressPc0(net);
+         inPc(net, {"ip", "addr", "add", "192.168.188.251/24", "dev", "pc1"});
+         net.moveApAddress("ap1");
+     },
+     CONNECT,
+     "Nothing answers at 192.168.188.253 on pc0, but it answers on pc1: select pc1 and press "
+     "Connect to AP again."},
+};
+
+class EndToEndReach : public EndToEnd, public testing::WithParamInterface<ReachScene> {};
+
+TEST_P(EndToEndReach, BrowserOpensAndTheStatusLineTellsWhereTheWayEnds) {
+    const ReachScene &scene = GetParam();
+    ASSERT_NO_FATAL_FAILURE(scene.arrange(*rig_));
+    const e2e::Window window;
+    for (const QString &button : scene.clicks) {
+        window.click(button.toLatin1().constData());
+    }
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.status() == scene.status; }, 10000))
+        << window.status().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launches() == "http://192.168.188.253/\n"; }, 20000))
+        << launches().toStdString();
+    // For the pictures of each status line, when asked for.
+    if (const QByteArray shots = qgetenv("MARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        const QString file = QDir(QString::fromLocal8Bit(shots))
+                                 .filePath(QStringLiteral("reach-%1.png").arg(scene.name));
+        EXPECT_TRUE(window.widget()->grab().save(file)) << file.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, EndToEndReach, testing::ValuesIn(REACH_SCENES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

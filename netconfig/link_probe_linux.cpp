@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -107,9 +109,11 @@ Attempt startAttempt(const LinkProbe &probe, in_addr_t address) {
     return attempt;
 }
 
-/// Whether the kernel's neighbour table holds a confirmed link-layer answer from address on
-/// the interface. Only a reachable entry counts: a stale one is an old answer.
-bool neighbourAnswered(unsigned interfaceIndex, in_addr_t address) {
+/// Whether the kernel's neighbour table holds a link-layer answer from address on the
+/// interface confirmed within the last maxAge. An older answer may be from an access point
+/// that has gone since, and a reachable entry is used without asking again.
+bool neighbourAnswered(unsigned interfaceIndex, in_addr_t address,
+                       std::chrono::milliseconds maxAge) {
     const Socket netlink(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
     if (netlink.get() < 0) {
         return false;
@@ -125,6 +129,8 @@ bool neighbourAnswered(unsigned interfaceIndex, in_addr_t address) {
     if (::send(netlink.get(), &request, sizeof request, 0) < 0) {
         return false;
     }
+    // The cache times count clock ticks.
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     bool answered = false;
     std::vector<char> buffer(32768);
     for (;;) {
@@ -138,23 +144,32 @@ bool neighbourAnswered(unsigned interfaceIndex, in_addr_t address) {
             if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
                 return answered;
             }
-            if (header->nlmsg_type != RTM_NEWNEIGH) {
-                continue;
-            }
             const auto *entry = static_cast<const ndmsg *>(NLMSG_DATA(header));
-            if (static_cast<unsigned>(entry->ndm_ifindex) != interfaceIndex) {
+            if (header->nlmsg_type != RTM_NEWNEIGH ||
+                static_cast<unsigned>(entry->ndm_ifindex) != interfaceIndex ||
+                (entry->ndm_state & NUD_REACHABLE) == 0) {
                 continue;
             }
+            bool matches = false;
+            std::optional<std::chrono::milliseconds> age;
             int attributesLeft = static_cast<int>(NLMSG_PAYLOAD(header, sizeof *entry));
             for (auto *attribute = reinterpret_cast<rtattr *>(
                      reinterpret_cast<char *>(NLMSG_DATA(header)) + NLMSG_ALIGN(sizeof *entry));
                  RTA_OK(attribute, attributesLeft);
                  attribute = RTA_NEXT(attribute, attributesLeft)) {
-                if (attribute->rta_type == NDA_DST && RTA_PAYLOAD(attribute) == sizeof address &&
-                    *static_cast<const in_addr_t *>(RTA_DATA(attribute)) == address) {
-                    answered = answered || (entry->ndm_state & NUD_REACHABLE) != 0;
+                if (attribute->rta_type == NDA_DST && RTA_PAYLOAD(attribute) == sizeof address) {
+                    matches = *static_cast<const in_addr_t *>(RTA_DATA(attribute)) == address;
+                } else if (attribute->rta_type == NDA_CACHEINFO &&
+                           RTA_PAYLOAD(attribute) >= sizeof(nda_cacheinfo) && ticksPerSecond > 0) {
+                    const auto *times = static_cast<const nda_cacheinfo *>(RTA_DATA(attribute));
+                    age = std::chrono::milliseconds(std::int64_t{times->ndm_confirmed} * 1000 /
+                                                    ticksPerSecond);
                 }
             }
+            // One tick more, for the rounding of the cache's clock.
+            answered =
+                answered || (matches && age &&
+                             *age <= maxAge + std::chrono::milliseconds(1000 / ticksPerSecond));
         }
     }
 }
@@ -208,16 +223,18 @@ QList<LinkAnswer> probeAddress(const QList<LinkProbe> &probes, const QString &ad
     if (probes.isEmpty() || ::inet_pton(AF_INET, address.toLatin1().constData(), &target) != 1) {
         return QList<LinkAnswer>(probes.size(), LinkAnswer::Silent);
     }
+    const Clock::time_point started = Clock::now();
     std::vector<Attempt> attempts;
     for (const LinkProbe &probe : probes) {
         attempts.push_back(startAttempt(probe, target.s_addr));
     }
     awaitAttempts(attempts, deadline);
+    const auto asked = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - started);
     // Still waiting: port 80 is silent or the address never answered on the link; the
     // neighbour table tells which.
     for (const Attempt &attempt : attempts) {
         const bool heard = attempt.answer == LinkAnswer::Silent && attempt.interfaceIndex != 0 &&
-                           neighbourAnswered(attempt.interfaceIndex, target.s_addr);
+                           neighbourAnswered(attempt.interfaceIndex, target.s_addr, asked);
         answers.append(heard ? LinkAnswer::NoWebServer : attempt.answer);
     }
     return answers;

@@ -127,14 +127,23 @@ Attempt startAttempt(const LinkProbe &probe, IN_ADDR address) {
 /// Whether the system's neighbour table holds a confirmed link-layer answer from address on
 /// the interface. SendARP and ResolveIpNetEntry2 would wait out the system's own resolution
 /// timeout, which is longer than the whole check may take; the connection attempt has asked
-/// already, so the table is only read here.
+/// already, so the table is only read here. The whole table, since Wine has no single-entry
+/// GetIpNetEntry2. Windows keeps an entry reachable for up to about half a minute after its
+/// last confirmation, so an access point that vanished as recently as that still counts.
 bool neighbourAnswered(const NET_LUID &interfaceLuid, IN_ADDR address) {
-    MIB_IPNET_ROW2 row{};
-    row.InterfaceLuid = interfaceLuid;
-    row.Address.si_family = AF_INET;
-    row.Address.Ipv4.sin_family = AF_INET;
-    row.Address.Ipv4.sin_addr = address;
-    return ::GetIpNetEntry2(&row) == NO_ERROR && row.State == NlnsReachable;
+    MIB_IPNET_TABLE2 *table = nullptr;
+    if (::GetIpNetTable2(AF_INET, &table) != NO_ERROR) {
+        return false;
+    }
+    bool answered = false;
+    for (ULONG i = 0; i < table->NumEntries; ++i) {
+        const MIB_IPNET_ROW2 &row = table->Table[i];
+        answered = answered || (row.InterfaceLuid.Value == interfaceLuid.Value &&
+                                row.Address.Ipv4.sin_addr.s_addr == address.s_addr &&
+                                row.State == NlnsReachable);
+    }
+    ::FreeMibTable(table);
+    return answered;
 }
 
 int millisecondsUntil(Clock::time_point deadline) {

@@ -123,6 +123,17 @@ const ReachScene REACH_SCENES[] = {
          net.moveApAddress("");
      },
      {netconfig::ApReach::NoAnswer, SUBNET, {}}},
+    {"ApGoneRightAfterItAnswered",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         // The page loads, so the kernel holds a reachable entry for the access point, which
+         // then vanishes; a moment later, as a user would press again, that old answer must
+         // not count.
+         inPc(net, {"curl", "-sf", "--noproxy", "*", "--max-time", "5", "http://192.168.188.253/"});
+         net.moveApAddress("");
+         std::this_thread::sleep_for(std::chrono::seconds(1));
+     },
+     {netconfig::ApReach::NoAnswer, SUBNET, {}}},
     {"NoAddressInTheSubnet",
      [](rig::Rig &net) {
          inPc(net, {"ip", "addr", "add", "192.168.189.250/24", "dev", "pc0"});

@@ -98,6 +98,9 @@ void runTypicalRequest(const World &world) {
     ASSERT_TRUE(waitFor([&] { return QFile::exists(given); }, 20)) << "the browser never ran";
     EXPECT_EQ(readAll(given), "http://192.168.188.253/");
     EXPECT_TRUE(readAll(QDir(world.browserHome).filePath("page")).contains(world.pageMarker));
+    const QString reachable = "192.168.188.253 answers on " + name + ".";
+    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, 5))
+        << window.status().toStdString();
 
     // 4. The same address again: netsh refuses, nothing is lost, the user is told.
     const QString beforeRefusal = window.entry();
@@ -134,6 +137,15 @@ void addThroughNetsh(const World &world, const QString &interfaceName, const QSt
     const std::vector<std::string> now = world.addresses(interfaceName);
     EXPECT_NE(std::find(now.begin(), now.end(), expected), now.end())
         << interfaceName.toStdString() << " lacks " << expected;
+}
+
+void connectWhereNothingAnswers(const World &world) {
+    const Window window;
+    window.click("launchButton");
+    const QString nothing = "Nothing answers at 192.168.188.253 on " + world.interfaceName +
+                            ": is the access point on and plugged in?";
+    EXPECT_TRUE(waitFor([&] { return window.status() == nothing; }, 5))
+        << window.status().toStdString();
 }
 
 } // namespace e2e

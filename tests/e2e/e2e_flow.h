@@ -45,9 +45,14 @@ struct World {
     QByteArray pageMarker;
 };
 
-/// DHCP lease listed with its mark, Add IP, Connect to AP fetching the page, the same Add
-/// refused, Delete, Delete of the last address refused, Set DHCP. Reports through GoogleTest.
+/// DHCP lease listed with its mark, Add IP, Connect to AP fetching the page and reporting the
+/// access point reachable, the same Add refused, Delete, Delete of the last address refused, Set
+/// DHCP. Reports through GoogleTest.
 void runTypicalRequest(const World &world);
+
+/// Connect to AP on an interface with an address in the access point's subnet while the access
+/// point's address is gone: the status line says that nothing answers.
+void connectWhereNothingAnswers(const World &world);
 
 /// Adds address with mask to interfaceName through the address command and checks that the
 /// system took it: the name reached netsh intact, whatever letters it holds. expected is the

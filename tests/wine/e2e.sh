@@ -61,7 +61,12 @@ run_wine() {
         WINEDLLOVERRIDES='netsh.exe=n;mscoree,mshtml=' "$wine_run" "$@"
 }
 run_wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/browser" /f >/dev/null
-MARO_E2E_BROWSER_HOME="Z:$work/browser-home" run_wine "$test_exe" --gtest_color=no
+MARO_E2E_BROWSER_HOME="Z:$work/browser-home" run_wine "$test_exe" --gtest_color=no \
+    --gtest_filter=WindowsEndToEnd.TheWholeJobOnTheRigsInterfacesOnly
+# The access point goes away; the kernel forgets that it answered a moment ago.
+ip netns exec "maro-ap-$id" ip address del 192.168.188.253/24 dev ap0
+in_pc ip neighbour flush dev pc0
+run_wine "$test_exe" --gtest_color=no --gtest_filter=WindowsEndToEnd.AccessPointGone
 
 # The kernel took the address the Windows program gave the interface beyond ASCII, and the
 # host's own interfaces are as they were.

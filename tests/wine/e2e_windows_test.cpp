@@ -34,19 +34,28 @@ std::vector<std::string> windowsAddresses(const QString &name) {
     return listed;
 }
 
+e2e::World world() {
+    return {"pc0", windowsAddresses,
+            QDir::fromNativeSeparators(qEnvironmentVariable("MARO_E2E_BROWSER_HOME")),
+            AP_PAGE_MARKER};
+}
+
+// e2e.sh runs each test on its own, the second once it has taken the access point's address
+// away.
 TEST(WindowsEndToEnd, TheWholeJobOnTheRigsInterfacesOnly) {
-    const e2e::World world{
-        "pc0", windowsAddresses,
-        QDir::fromNativeSeparators(qEnvironmentVariable("MARO_E2E_BROWSER_HOME")), AP_PAGE_MARKER};
-    ASSERT_FALSE(world.browserHome.isEmpty()) << "MARO_E2E_BROWSER_HOME is not set";
-    e2e::runTypicalRequest(world);
+    ASSERT_FALSE(world().browserHome.isEmpty()) << "MARO_E2E_BROWSER_HOME is not set";
+    e2e::runTypicalRequest(world());
 
     // Wine answered from the namespace this runs in, not from the host's.
     QStringList names = netconfig::getNetInterfacesNames(netconfig::systemHost());
     names.sort();
     EXPECT_EQ(names, (QStringList{"pc0", "pé1"}));
 
-    e2e::addThroughNetsh(world, "pé1", "10.78.0.2", "255.255.255.0", "10.78.0.2/24");
+    e2e::addThroughNetsh(world(), "pé1", "10.78.0.2", "255.255.255.0", "10.78.0.2/24");
+}
+
+TEST(WindowsEndToEnd, AccessPointGone) {
+    e2e::connectWhereNothingAnswers(world());
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 //   print TEXT STATUS   writes TEXT and exits with STATUS
 //   stdin               reads standard input to its end and reports how many bytes came
 //   flood BYTES         writes BYTES to standard output and as many to standard error
+//   hang PIDFILE        writes its pid to PIDFILE, says so on standard output, and never ends
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -38,11 +41,19 @@ static std::vector<std::string> utf8Arguments(int, char **) {
 static void makeStdoutBinary() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
+static long processId() {
+    return static_cast<long>(GetCurrentProcessId());
+}
 #else
+#include <unistd.h>
+
 static std::vector<std::string> utf8Arguments(int argc, char **argv) {
     return {argv, argv + argc};
 }
 static void makeStdoutBinary() {}
+static long processId() {
+    return static_cast<long>(getpid());
+}
 #endif
 
 int main(int argc, char **argv) {
@@ -77,6 +88,17 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
-    std::fputs("usage: testchild args|print|stdin|flood ...\n", stderr);
+    if (mode == "hang" && args.size() == 3) {
+        if (FILE *file = std::fopen(args[2].c_str(), "w")) {
+            std::fprintf(file, "%ld\n", processId());
+            std::fclose(file);
+        }
+        std::puts("hanging");
+        std::fflush(stdout);
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    }
+    std::fputs("usage: testchild args|print|stdin|flood|hang ...\n", stderr);
     return 2;
 }

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace hostshell {
@@ -28,12 +30,23 @@ void apply(QProcess &process, const LaunchOptions &options) {
 struct Run {
     bool started = false;
     bool exited_zero = false;
+    bool timed_out = false;
     QByteArray output;
     QString start_error;
 };
 
-// Starts the prepared process with our launch options and waits for it, as long as it takes.
-Run run_to_end(QProcess &process) {
+int as_wait_time(std::chrono::milliseconds time_limit) {
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+        time_limit.count(), 0, std::numeric_limits<int>::max()));
+}
+
+QString time_limit_text(std::chrono::milliseconds time_limit) {
+    return QString::number(static_cast<double>(time_limit.count()) / 1000.0);
+}
+
+// Starts the prepared process with our launch options and waits for it, at most time_limit;
+// a child still running then is killed, and waited for until it has gone.
+Run run_to_end(QProcess &process, std::chrono::milliseconds time_limit) {
     LaunchOptions options = subprocess_args(false);
     options.capture_stdout = true;
     apply(process, options);
@@ -48,18 +61,34 @@ Run run_to_end(QProcess &process) {
         return run;
     }
     run.started = true;
-    process.waitForFinished(-1);
+    if (!process.waitForFinished(as_wait_time(time_limit)) &&
+        process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+        run.timed_out = true;
+    }
     run.output = process.readAllStandardOutput();
-    run.exited_zero = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    run.exited_zero =
+        !run.timed_out && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return run;
 }
 
-CommandResult run_logged(QProcess &process, const QString &shown) {
+CommandResult run_logged(QProcess &process, const QString &shown,
+                         std::chrono::milliseconds time_limit) {
     qInfo().noquote() << shown;
-    Run run = run_to_end(process);
+    Run run = run_to_end(process, time_limit);
     if (!run.started) {
         qCritical().noquote() << QStringLiteral("OSError") + run.start_error;
         return {false, run.start_error.toUtf8()};
+    }
+    if (run.timed_out) {
+        const QString message = QStringLiteral("The command did not finish within %1 s and was "
+                                               "ended.")
+                                    .arg(time_limit_text(time_limit));
+        qCritical().noquote() << "TimeoutExpired";
+        qCritical().noquote() << shown;
+        qCritical().noquote() << message;
+        return {false, message.toUtf8()};
     }
     if (!run.exited_zero) {
         qCritical().noquote() << "CalledProcessError";
@@ -69,6 +98,43 @@ CommandResult run_logged(QProcess &process, const QString &shown) {
     }
     return {true, run.output};
 }
+
+// One well-formed UTF-8 sequence at the start of bytes: its length, or 0 for none.
+qsizetype utf8_sequence_length(QByteArrayView bytes) {
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    qsizetype length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        // No overlong forms, and no UTF-16 surrogates encoded as UTF-8.
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (qsizetype i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xbf) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+constexpr char16_t escaped_byte_base = 0xdc00;
 
 // An argument list in a log record: each element quoted, so blanks inside one stay visible.
 QString shown_arguments(const QStringList &command_array) {
@@ -90,25 +156,57 @@ LaunchOptions subprocess_args(bool include_stdout) {
     return options;
 }
 
-CommandResult safe_subprocess(const QStringList &command_array) {
+CommandResult safe_subprocess(const QStringList &command_array,
+                              std::chrono::milliseconds time_limit) {
     QProcess process;
     if (!command_array.isEmpty()) {
-        process.setProgram(command_array.first());
-        process.setArguments(command_array.mid(1));
+        platform::set_argument_list(process, command_array);
     }
-    return run_logged(process, shown_arguments(command_array));
+    return run_logged(process, shown_arguments(command_array), time_limit);
 }
 
-CommandResult safe_subprocess(const QString &command_line) {
+CommandResult safe_subprocess(const QString &command_line, std::chrono::milliseconds time_limit) {
     QProcess process;
     platform::set_command_line(process, command_line);
-    return run_logged(process, command_line);
+    return run_logged(process, command_line, time_limit);
+}
+
+QString os_text(const QByteArray &bytes) {
+    QString text;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (const qsizetype length = utf8_sequence_length(QByteArrayView(bytes).sliced(i))) {
+            text += QString::fromUtf8(bytes.sliced(i, length));
+            i += length;
+        } else {
+            text += QChar(escaped_byte_base + static_cast<unsigned char>(bytes[i]));
+            ++i;
+        }
+    }
+    return text;
+}
+
+QByteArray os_bytes(const QString &text) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A pair is taken whole below, so a low surrogate met here stands alone.
+        const char16_t unit = text[i].unicode();
+        if (unit >= escaped_byte_base + 0x80 && unit <= escaped_byte_base + 0xff) {
+            bytes += static_cast<char>(unit - escaped_byte_base);
+        } else if (text[i].isHighSurrogate() && i + 1 < text.size() &&
+                   text[i + 1].isLowSurrogate()) {
+            bytes += text.sliced(i, 2).toUtf8();
+            ++i;
+        } else {
+            bytes += QString(text[i]).toUtf8();
+        }
+    }
+    return bytes;
 }
 
 QString call_subprocess(const QString &command) {
     QProcess process;
     platform::set_command_line(process, command);
-    const Run run = run_to_end(process);
+    const Run run = run_to_end(process, COMMAND_TIME_LIMIT);
     if (!run.started) {
         return QStringLiteral("OSERROR ") + run.start_error;
     }

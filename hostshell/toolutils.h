@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,12 +39,28 @@ struct LaunchOptions {
 /// The launch options every runner uses; include_stdout adds the standard-output capture.
 LaunchOptions subprocess_args(bool include_stdout = true);
 
-/// Runs an argument list directly: the first element names the program, every further
-/// element reaches it as exactly one argument. Blocks until the child has ended.
-CommandResult safe_subprocess(const QStringList &command_array);
+/// How long a child may run before the runner ends it. Generous: Windows' netsh can take tens
+/// of seconds to switch an adapter to DHCP, but a child that never ends must not freeze the
+/// window that waits for it.
+inline constexpr std::chrono::milliseconds COMMAND_TIME_LIMIT{60'000};
 
-/// Runs one command line through the system command interpreter.
-CommandResult safe_subprocess(const QString &command_line);
+/// Runs an argument list directly: the first element names the program, every further
+/// element reaches it as exactly one argument. Blocks until the child has ended; one still
+/// running after time_limit is killed and reported as failed, with a message saying so.
+CommandResult safe_subprocess(const QStringList &command_array,
+                              std::chrono::milliseconds time_limit = COMMAND_TIME_LIMIT);
+
+/// Runs one command line through the system command interpreter, with the same time limit.
+CommandResult safe_subprocess(const QString &command_line,
+                              std::chrono::milliseconds time_limit = COMMAND_TIME_LIMIT);
+
+/// A text for bytes the operating system gives as a name (a Linux interface name is bytes,
+/// not always UTF-8): valid UTF-8 decodes as usual, every other byte becomes one code point
+/// U+DC80..U+DCFF, which no decoded text contains, so that os_bytes gives the bytes back.
+QString os_text(const QByteArray &bytes);
+
+/// The bytes os_text was made from; for any other text its UTF-8 form.
+QByteArray os_bytes(const QString &text);
 
 /// Runs a command line through the system command interpreter and returns its output; on
 /// failure "OSERROR " plus the system's message, or the command, a blank and the output.

@@ -13,6 +13,10 @@ std::optional<StartupInfo> startupinfo();
 std::optional<QProcessEnvironment> environment();
 void apply_startupinfo(QProcess &process, const StartupInfo &info);
 
+/// Makes process run the program command_array names with the further elements as its
+/// arguments, each reaching it as the bytes os_bytes gives for it.
+void set_argument_list(QProcess &process, const QStringList &command_array);
+
 /// Makes process run command_line through the system command interpreter.
 void set_command_line(QProcess &process, const QString &command_line);
 

@@ -1,8 +1,14 @@
 #include "toolutils_platform.h"
 
+#include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace hostshell::platform {
 
@@ -16,6 +22,48 @@ std::optional<QProcessEnvironment> environment() {
 }
 
 void apply_startupinfo(QProcess &, const StartupInfo &) {}
+
+namespace {
+
+// The child's argument vector, ready before the fork: after it only execve may be called.
+struct ExactArguments {
+    std::vector<QByteArray> storage;
+    std::vector<char *> argv;
+};
+
+} // namespace
+
+void set_argument_list(QProcess &process, const QStringList &command_array) {
+    process.setProgram(command_array.first());
+    process.setArguments(command_array.mid(1));
+    const bool utf8 =
+        std::all_of(command_array.begin(), command_array.end(),
+                    [](const QString &text) { return os_bytes(text) == text.toUtf8(); });
+    // Like QProcess itself, a program without a slash is looked up on PATH; one that is not
+    // found is left to QProcess, which reports it.
+    const QString program = command_array.first().contains(u'/')
+                                ? command_array.first()
+                                : QStandardPaths::findExecutable(command_array.first());
+    if (utf8 || program.isEmpty()) {
+        return;
+    }
+    // QProcess hands every argument over as UTF-8, which cannot carry a byte that is not part
+    // of UTF-8, yet Linux interface names may hold such bytes. The child then starts the
+    // program itself, with the exact bytes, in place of QProcess's own execve.
+    auto exact = std::make_shared<ExactArguments>();
+    exact->storage.push_back(os_bytes(program));
+    for (qsizetype i = 1; i < command_array.size(); ++i) {
+        exact->storage.push_back(os_bytes(command_array[i]));
+    }
+    for (QByteArray &argument : exact->storage) {
+        exact->argv.push_back(argument.data());
+    }
+    exact->argv.push_back(nullptr);
+    process.setChildProcessModifier([exact] {
+        ::execve(exact->argv.front(), exact->argv.data(), environ);
+        ::_exit(127);
+    });
+}
 
 void set_command_line(QProcess &process, const QString &command_line) {
     process.setProgram(QStringLiteral("/bin/sh"));

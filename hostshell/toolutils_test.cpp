@@ -2,9 +2,15 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using hostshell::CommandResult;
 
@@ -25,21 +31,37 @@ struct Platform {
     const char *exitThree;          ///< ends with status 3
     const char *echoFine;           ///< prints "fine" and a line end
     const char *echoBrokenExitFour; ///< prints "broken" and a line end, ends with status 4
+    const char *waitLong;           ///< runs for seconds
     const char *lineEnd;
     bool windows;
 };
 #ifdef _WIN32
+// Whether the process with this id has ended and been reaped.
+bool processGone(long pid) {
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process) {
+        return true;
+    }
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
 constexpr Platform platform{.pipeline = "echo a_b| more",
                             .exitThree = "exit 3",
                             .echoFine = "echo fine",
                             .echoBrokenExitFour = "echo broken& exit 4",
+                            .waitLong = "ping -n 5 127.0.0.1 > nul",
                             .lineEnd = "\r\n",
                             .windows = true};
 #else
+bool processGone(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 constexpr Platform platform{.pipeline = "printf 'a b\\n' | tr ' ' _",
                             .exitThree = "exit 3",
                             .echoFine = "echo fine",
                             .echoBrokenExitFour = "echo broken; exit 4",
+                            .waitLong = "sleep 30",
                             .lineEnd = "\n",
                             .windows = false};
 #endif
@@ -156,6 +178,84 @@ TEST(SafeSubprocess, CommandLineRunsThroughTheCommandInterpreter) {
     EXPECT_EQ(hostshell::safe_subprocess(QString(platform.pipeline)),
               (CommandResult{true, QByteArray("a_b") + platform.lineEnd}));
     EXPECT_FALSE(hostshell::safe_subprocess(QString(platform.exitThree)).ok);
+}
+
+TEST(SafeSubprocess, ChildOutlivingTheTimeLimitIsKilledAndReportedAsFailed) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString pidFile = scratch.filePath("pid");
+    RecordLog log;
+    const CommandResult result =
+        hostshell::safe_subprocess(child({"hang", pidFile}), std::chrono::milliseconds(300));
+
+    const QByteArray message = "The command did not finish within 0.3 s and was ended.";
+    EXPECT_EQ(result, (CommandResult{false, message}));
+    const QStringList errors = log.errors();
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_EQ(errors[0], "TimeoutExpired");
+    EXPECT_TRUE(errors[1].contains("hang")) << errors[1].toStdString();
+    EXPECT_EQ(errors[2], QString::fromUtf8(message));
+    QFile recorded(pidFile);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const long pid = recorded.readAll().trimmed().toLong();
+    ASSERT_GT(pid, 0);
+    // Killed and reaped: not even a zombie keeps the pid.
+    EXPECT_TRUE(processGone(pid)) << pid;
+}
+
+TEST(SafeSubprocess, CommandLineOutlivingTheTimeLimitIsEndedToo) {
+    EXPECT_FALSE(
+        hostshell::safe_subprocess(QString(platform.waitLong), std::chrono::milliseconds(200)).ok);
+}
+
+TEST(SafeSubprocess, TimeLimitIsGenerousEnoughForASlowNetsh) {
+    EXPECT_GE(hostshell::COMMAND_TIME_LIMIT, std::chrono::seconds(60));
+}
+
+struct OsTextCase {
+    const char *name;
+    QByteArray bytes;
+    QString text;
+};
+
+void PrintTo(const OsTextCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class OsText : public ::testing::TestWithParam<OsTextCase> {};
+
+TEST_P(OsText, DecodesUtf8EscapesOtherBytesAndGivesTheBytesBack) {
+    EXPECT_EQ(hostshell::os_text(GetParam().bytes), GetParam().text);
+    EXPECT_EQ(hostshell::os_bytes(GetParam().text), GetParam().bytes);
+}
+
+QString escaped(std::initializer_list<char16_t> units) {
+    QString text;
+    for (const char16_t unit : units) {
+        text += QChar(unit);
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OsText,
+    ::testing::Values(
+        OsTextCase{"ascii", "pc0", "pc0"},
+        OsTextCase{"utf8", "e\xc3\xa9", QString::fromUtf8("e\xc3\xa9")},
+        OsTextCase{"four_byte_utf8", "\xf0\x9f\x93\xb6", QString::fromUtf8("\xf0\x9f\x93\xb6")},
+        OsTextCase{"latin1_byte", "e\xe9", u'e' + escaped({0xdce9})},
+        OsTextCase{"truncated_sequence", "\xc3", escaped({0xdcc3})},
+        OsTextCase{"overlong_slash", "\xc0\xaf", escaped({0xdcc0, 0xdcaf})},
+        OsTextCase{"encoded_surrogate", "\xed\xa0\x80", escaped({0xdced, 0xdca0, 0xdc80})},
+        OsTextCase{"beyond_unicode", "\xf4\x90\x80\x80",
+                   escaped({0xdcf4, 0xdc90, 0xdc80, 0xdc80})}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(SafeSubprocess, ArgumentThatIsNotUtf8ReachesTheChildAsItsBytes) {
+    const QByteArray name("e\xe9", 2);
+    const CommandResult result =
+        hostshell::safe_subprocess(child({"args", hostshell::os_text(name), "pc0"}));
+    EXPECT_EQ(result, (CommandResult{true, name + '\0' + "pc0" + '\0'}));
 }
 
 TEST(CallSubprocess, GivesOutputOrTheCommandFollowedByItsOutput) {

@@ -21,6 +21,12 @@ void apply_startupinfo(QProcess &process, const StartupInfo &info) {
     });
 }
 
+// Windows passes arguments as UTF-16, which holds any name the system gives.
+void set_argument_list(QProcess &process, const QStringList &command_array) {
+    process.setProgram(command_array.first());
+    process.setArguments(command_array.mid(1));
+}
+
 // cmd.exe parses its command line itself, so it gets the line untouched instead of quoted
 // arguments.
 void set_command_line(QProcess &process, const QString &command_line) {

@@ -117,12 +117,15 @@ bool hasDHCP(const Host &host, const QString &interfaceName) {
     const hostshell::CommandResult result =
         host.runCommand({QStringLiteral("netsh"), QStringLiteral("interface"), QStringLiteral("ip"),
                          QStringLiteral("show"), QStringLiteral("config"), interfaceName});
+    // The heading names the interface in quotes, and a name is the user's to choose: one like
+    // "DNSdhcp0" must not make the heading read as a DHCP line. Only the body is searched.
+    const QByteArray heading = '"' + hostshell::os_bytes(interfaceName) + '"';
     // The output counts whatever the run's flag says: a start error's message is searched
     // like a report and, holding no "DNS" on a DHCP line, gives false.
     for (const QByteArray &line : outputLines(result.output)) {
         // Windows' report has "DNS servers configured through DHCP:" only for a DHCP
         // interface; "DHCP enabled:" alone, or a "DNS" line without DHCP, is not enough.
-        if (line.toLower().contains("dhcp") && line.contains("DNS")) {
+        if (!line.contains(heading) && line.toLower().contains("dhcp") && line.contains("DNS")) {
             return true;
         }
     }

@@ -277,6 +277,16 @@ TEST(Probe, ReadsNetshReportLayoutForDhcpAndStaticInterfaces) {
                                                     showConfig("Unknown")}));
 }
 
+TEST(Probe, InterfaceNameInTheHeadingIsNotTakenForADhcpLine) {
+    FakeNetsh world({{.name = "DNSdhcp0", .ipv4 = {{"192.168.1.5", "255.255.255.0"}}},
+                     {.name = "DNSdhcp1", .ipv4 = {{"10.0.0.5", "255.0.0.0"}}, .dhcp = true}});
+
+    EXPECT_FALSE(hasDHCP(world.host(), "DNSdhcp0"));
+    EXPECT_TRUE(hasDHCP(world.host(), "DNSdhcp1"));
+    EXPECT_EQ(getNetInterfacesInfos(world.host()).first,
+              (QStringList{"( 192.168.1.5 ) ", "( 10.0.0.5 )  [DHCP] "}));
+}
+
 TEST(Probe, InventoryMarksDhcpInterfacesOfTheFakeWorld) {
     FakeNetsh world({{.name = "Wi-Fi", .ipv4 = {{"192.168.1.5", "255.255.255.0"}}, .dhcp = true},
                      {.name = "Ethernet", .up = false, .ipv4 = {{"10.0.0.5", "255.0.0.0"}}}});

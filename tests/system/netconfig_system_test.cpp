@@ -59,6 +59,24 @@ TEST_F(RealInventory, InterfaceThatIsDownIsListedWithAFalseFlag) {
     EXPECT_EQ(lists.interfacesState, QList<bool>{false});
 }
 
+TEST_F(RealInventory, InterfaceWhoseNameIsNotUtf8CanBeGivenAnAddress) {
+    const std::string name = "e\xe9";
+    inPc({"ip", "link", "add", "name", name, "type", "veth", "peer", "name", "f\xe9"});
+    inPc({"ip", "addr", "add", "10.66.0.1/24", "dev", name});
+    const QString shown = hostshell::os_text(QByteArray::fromStdString(name));
+    {
+        const rig::ScopedNamespace inside(rig_->pcNamespace());
+        ASSERT_TRUE(netconfig::getNetInterfacesNames(host_).contains(shown));
+        const hostshell::CommandResult added =
+            netconfig::addIpAddress(host_, shown, "192.168.188.250", "255.255.255.0");
+        EXPECT_TRUE(added.ok) << added.output.toStdString();
+        EXPECT_EQ(netconfig::getIpAddresses(host_, shown).first,
+                  (QStringList{"10.66.0.1", "192.168.188.250"}));
+    }
+    EXPECT_EQ(rig_->pcAddresses(name),
+              (std::vector<std::string>{"10.66.0.1/24", "192.168.188.250/24"}));
+}
+
 TEST_F(RealInventory, LeaseFromTheDhcpServerIsListedWithTheDhcpMark) {
     const rig::ScopedNamespace inside(rig_->pcNamespace());
     ASSERT_TRUE(netconfig::enableDHCP(host_, "pc0").ok);

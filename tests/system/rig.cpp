@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <sched.h>
@@ -377,6 +379,20 @@ void Rig::moveApAddress(const std::string &apInterface) {
         }
         apAddressHolder_ = apInterface;
     }
+}
+
+void Rig::serveDhcp(const std::vector<std::string> &arguments) {
+    std::vector<std::string> command{"dhcp", id_, DHCP_SERVER_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const Outcome served = runScript(command);
+    if (served.status != 0) {
+        throw std::runtime_error(failure("dhcp", served));
+    }
+}
+
+std::string Rig::dhcpServerLog() const {
+    std::ifstream log("/run/maro-rig/" + id_ + "/dhcp.log");
+    return {std::istreambuf_iterator<char>(log), {}};
 }
 
 RunResult Rig::runInPc(const std::vector<std::string> &argv) const {

@@ -51,6 +51,14 @@ public:
     /// that nothing answers at it any more. The AP answers ARP only on the interface holding it.
     void moveApAddress(const std::string &apInterface);
 
+    /// Replaces the AP's DHCP server by one that offers and acknowledges exactly what
+    /// arguments say, unchecked (options of tests/system/dhcp_server.cpp: --offer ADDR,
+    /// --mask MASK, --router ADDR, --dns ADDR, --lease SECONDS). Calling it again replaces
+    /// that server in turn.
+    void serveDhcp(const std::vector<std::string> &arguments);
+    /// The message types that server has received so far, one a line ("DISCOVER", ...).
+    std::string dhcpServerLog() const;
+
     /// Runs argv inside the pc namespace (or the ap one) through `ip netns exec`, without a
     /// shell; stderr is dropped.
     RunResult runInPc(const std::vector<std::string> &argv) const;

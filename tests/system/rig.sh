@@ -10,6 +10,11 @@
 #   rig.sh extra ID N   add N more interfaces pcK to the pc namespace, each up with 10.77.K.1/24
 #                       and its peer apK in the ap namespace
 #   rig.sh stop-web ID  end the web server; the address stays and port 80 refuses connections
+#   rig.sh dhcp ID SERVER [ARG...]
+#                       replace the AP's DHCP server by the program SERVER, started in the ap
+#                       namespace as: SERVER --interface ap0 --server AP --log LOG ARG...
+#                       (LOG is /run/maro-rig/ID/dhcp.log, emptied first); a server started so
+#                       before is ended first
 #   rig.sh down ID      end every process in both namespaces and remove them; nothing to do
 #                       for a rig that is not there
 #   rig.sh sweep        tear down every rig whose owner process is gone
@@ -31,7 +36,8 @@ die() {
 }
 
 usage() {
-    die "usage: rig.sh check | up ID | extra ID COUNT | stop-web ID | down ID | sweep"
+    die "usage: rig.sh check | up ID | extra ID COUNT | stop-web ID | dhcp ID SERVER [ARG...]" \
+        "| down ID | sweep"
 }
 
 valid_id() {
@@ -234,6 +240,37 @@ cmd_stop_web() {
     wait_for "the end of the web server" web_closed "$ap"
 }
 
+server_gone() {
+    [[ -z $(ip netns exec "$1" ss -Hlun 'sport = :67') ]]
+}
+
+stop_pid_file() {
+    local pid
+    pid=$(cat "$1" 2>/dev/null || true)
+    if [[ $pid =~ ^[0-9]+$ ]]; then
+        kill "$pid" 2>/dev/null || true
+    fi
+    rm -f "$1"
+}
+
+cmd_dhcp() {
+    local id=$1 server=$2 ap state
+    shift 2
+    require_id "$id"
+    ap=$(ap_ns "$id")
+    state=$STATE_ROOT/$id
+    ns_exists "$ap" || die "no rig $id"
+    [[ -x $server ]] || die "no DHCP server program '$server'"
+    stop_pid_file "$state/dnsmasq.pid"
+    stop_pid_file "$state/dhcp.pid"
+    wait_for "the old DHCP server's end" server_gone "$ap"
+    : >"$state/dhcp.log"
+    ip netns exec "$ap" "$server" --interface ap0 --server "$AP_ADDRESS" \
+        --log "$state/dhcp.log" "$@" </dev/null >/dev/null 2>"$state/dhcp.err" &
+    printf '%s\n' "$!" >"$state/dhcp.pid"
+    wait_for "the DHCP server" dhcp_listens "$ap"
+}
+
 cmd_down() {
     local id=$1
     require_id "$id"
@@ -284,6 +321,12 @@ stop-web)
     [[ $# -eq 2 ]] || usage
     require_netns
     cmd_stop_web "$2"
+    ;;
+dhcp)
+    [[ $# -ge 3 ]] || usage
+    require_netns
+    shift
+    cmd_dhcp "$@"
     ;;
 sweep)
     [[ $# -eq 1 ]] || usage

@@ -40,7 +40,8 @@ struct target {
     route_socket socket;
     int ifindex = 0;
     bool loopback = false;
-    std::string name;
+    std::string name; ///< as the command names it
+    interface_id found;
 };
 
 std::optional<outcome> open_target(target &into, const std::string &interface_name) {
@@ -56,6 +57,30 @@ std::optional<outcome> open_target(target &into, const std::string &interface_na
     }
     into.ifindex = found.index;
     into.loopback = found.loopback;
+    into.found = found;
+    return std::nullopt;
+}
+
+// The run state belongs to the interface, not to the name it was named by: an alternative
+// name finds the same state.
+std::optional<outcome> state_of(const target &on, std::optional<interface_state> &into) {
+    into = interface_state::for_interface(on.ifindex, on.name);
+    if (!into) {
+        return failed("Cannot identify this network namespace.");
+    }
+    return std::nullopt;
+}
+
+// Every change to an interface happens under its lock, so that two runs cannot both find an
+// address missing and both add it, or both find no DHCP client and both start one.
+std::optional<outcome> lock_interface(const target &on, std::optional<interface_state> &state,
+                                      unique_fd &held) {
+    if (auto failure = state_of(on, state)) {
+        return failure;
+    }
+    if (auto problem = state->lock(held)) {
+        return failed(*problem);
+    }
     return std::nullopt;
 }
 
@@ -94,7 +119,7 @@ outcome show_config(const target &on) {
     if (const int error = on.socket.default_gateways(on.ifindex, report.gateways); error < 0) {
         return netlink_failure("Cannot read the routes of " + quoted(on.name), error);
     }
-    if (const auto state = interface_state::for_interface(on.name)) {
+    if (const auto state = interface_state::for_interface(on.ifindex, on.name)) {
         report.dhcp_enabled = state->client_running();
         if (const auto granted = state->recorded_lease(); granted && report.dhcp_enabled) {
             report.dns_servers = granted->dns_servers;
@@ -104,6 +129,11 @@ outcome show_config(const target &on) {
 }
 
 outcome add_address(const target &on, const command &request) {
+    std::optional<interface_state> state;
+    unique_fd lock;
+    if (auto failure = lock_interface(on, state, lock)) {
+        return *failure;
+    }
     std::vector<interface_address> addresses;
     if (auto failure = read_addresses(on, addresses)) {
         return *failure;
@@ -126,6 +156,11 @@ outcome add_address(const target &on, const command &request) {
 }
 
 outcome delete_address(const target &on, const command &request) {
+    std::optional<interface_state> state;
+    unique_fd lock;
+    if (auto failure = lock_interface(on, state, lock)) {
+        return *failure;
+    }
     std::vector<interface_address> addresses;
     if (auto failure = read_addresses(on, addresses)) {
         return *failure;
@@ -154,6 +189,8 @@ outcome remove_static_addresses(const target &on) {
     if (auto failure = read_addresses(on, addresses)) {
         return *failure;
     }
+    const auto leased = std::count_if(addresses.begin(), addresses.end(),
+                                      [](const auto &address) { return !is_static(address); });
     std::erase_if(addresses, [](const auto &address) { return !is_static(address); });
     if (addresses.empty()) {
         return failed(dhcp_already_enabled);
@@ -162,6 +199,10 @@ outcome remove_static_addresses(const target &on) {
         if (auto failure = remove_address(on, address)) {
             return *failure;
         }
+    }
+    // A client still waiting for a lease may have outlived its link-local address.
+    if (leased == 0) {
+        keep_link_local(on.socket, on.found);
     }
     return {};
 }
@@ -180,22 +221,17 @@ outcome set_dhcp(const target &on) {
     if (on.loopback) {
         return failed("DHCP cannot be enabled on the loopback interface " + quoted(on.name) + ".");
     }
-    const auto state = interface_state::for_interface(on.name);
-    if (!state) {
-        return failed("Cannot identify this network namespace.");
-    }
-    if (auto problem = state->create()) {
-        return failed(*problem);
-    }
     std::string error;
     const auto programs = find_dhcp_programs(error);
     if (!programs) {
         return failed(error);
     }
+    std::optional<interface_state> state;
     unique_fd lock;
-    if (auto problem = state->lock(lock)) {
-        return failed(*problem);
+    if (auto failure = lock_interface(on, state, lock)) {
+        return *failure;
     }
+    state->sweep_others();
     if (state->client_running()) {
         return remove_static_addresses(on);
     }
@@ -214,10 +250,15 @@ outcome set_dhcp(const target &on) {
         removed.push_back(address);
     }
     state->forget_lease();
-    if (auto problem = start_dhcp_client(*programs, on.name, *state)) {
+    if (auto problem = start_dhcp_client(*programs, on.found.name, *state)) {
         put_back(on, removed);
         return failed(*problem);
     }
+    // Linux leaves an interface that DHCP brings nothing without any address, where Windows
+    // gives it a link-local one; the window lists only interfaces with an address, so it
+    // would lose the interface. It gets one here, before the lease handler can run, and the
+    // handler removes it when a lease comes.
+    keep_link_local(on.socket, on.found);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "dhcp_client.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -81,10 +82,11 @@ std::optional<std::string> start_dhcp_client(const dhcp_programs &programs,
                                              const std::string &interface_name,
                                              const interface_state &state) {
     // Each value is its own element after its option, so none can be read as an option.
-    // -f: stay in the session made for it here rather than fork again.
+    // -f: stay in the session made for it here rather than fork again. No pid file: udhcpc
+    // rewrites it in place, so a reader could find it empty; netsh keeps its own record.
+    // -a: decline an offered address that another host on the link answers ARP for.
     const std::vector<std::string> arguments = {
-        programs.client, "-f", "-i", interface_name, "-p", state.pid_file(), "-s",
-        programs.event_handler,
+        programs.client, "-f", "-a1000", "-i", interface_name, "-s", programs.event_handler,
         // Short pauses between tries, so that a lease comes soon after the access point answers.
         "-t", "5", "-T", "2", "-A", "5"};
     std::vector<char *> argv;
@@ -116,10 +118,45 @@ std::optional<std::string> start_dhcp_client(const dhcp_programs &programs,
                                       &attributes.attributes, argv.data(), environment.data())) {
         return "Cannot start " + programs.client + ": " + std::strerror(error) + ".";
     }
-    // udhcpc writes the same pid file once it is under way; writing it now as well means a
-    // netsh run right after this one already sees the client.
-    state.record_client(pid);
+    // Recorded before the caller lets go of the interface's lock, so that the next netsh run
+    // already sees this client. A client that cannot be recorded is not left running unseen.
+    if (auto problem = state.record_client(pid, programs.client)) {
+        kill(pid, SIGTERM);
+        return problem;
+    }
     return std::nullopt;
+}
+
+bool holds_static(const std::vector<interface_address> &present, ipv4_address address) {
+    return std::any_of(present.begin(), present.end(), [&](const interface_address &entry) {
+        return entry.address == address && entry.lifetime == lifetime_forever;
+    });
+}
+
+void keep_link_local(const route_socket &socket, const interface_id &on) {
+    constexpr int link_local_prefix = 16;
+    const ipv4_address address = link_local_address(on.hardware_address);
+    std::vector<interface_address> present;
+    if (socket.ipv4_addresses(on.index, present) < 0 || holds_static(present, address)) {
+        return;
+    }
+    socket.add_address(on.index,
+                       {address, link_local_prefix,
+                        broadcast_of(address, link_local_prefix).value_or(0), link_local_seconds},
+                       true);
+}
+
+void drop_link_local(const route_socket &socket, const interface_id &on) {
+    const ipv4_address address = link_local_address(on.hardware_address);
+    std::vector<interface_address> present;
+    if (socket.ipv4_addresses(on.index, present) < 0) {
+        return;
+    }
+    for (const auto &entry : present) {
+        if (entry.address == address && entry.lifetime != lifetime_forever) {
+            socket.delete_address(on.index, entry.address, entry.prefix_length);
+        }
+    }
 }
 
 } // namespace netsh

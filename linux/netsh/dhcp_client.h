@@ -1,5 +1,6 @@
 #pragma once
 
+#include "netlink.h"
 #include "run_state.h"
 
 #include <optional>
@@ -16,10 +17,20 @@ struct dhcp_programs {
 /// Finds both programs, or says which one is missing.
 std::optional<dhcp_programs> find_dhcp_programs(std::string &error);
 
-/// Starts udhcpc for the interface in its own session and returns without waiting for a
-/// lease. nullopt on success, else the message.
+/// Starts udhcpc for the interface (its kernel name) in its own session, records it in state
+/// and returns without waiting for a lease. nullopt on success, else the message.
 std::optional<std::string> start_dhcp_client(const dhcp_programs &programs,
                                              const std::string &interface_name,
                                              const interface_state &state);
+
+/// Gives the interface its link-local address, or renews its lifetime, unless the address is
+/// there as a static one already; for the time DHCP brings no lease.
+void keep_link_local(const route_socket &socket, const interface_id &on);
+
+/// Removes that link-local address again once a lease has come; a static one stays.
+void drop_link_local(const route_socket &socket, const interface_id &on);
+
+/// Whether the interface holds the address as a static one, with any prefix.
+bool holds_static(const std::vector<interface_address> &present, ipv4_address address);
 
 } // namespace netsh

@@ -3,6 +3,7 @@
 // udhcpc calls it with the event as the only argument and the lease in its environment.
 
 #include "command_line.h"
+#include "dhcp_client.h"
 #include "lease.h"
 #include "netlink.h"
 #include "run_state.h"
@@ -25,15 +26,24 @@ std::optional<std::string> environment_variable(std::string_view name) {
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+// Only what the lease put there goes: an address the user set up statically stays, even when
+// a server handed out the same one.
 void withdraw(const route_socket &socket, int ifindex, const lease &granted) {
     // Either may be gone already: the kernel drops an expired address and routes with it.
-    socket.delete_address(ifindex, granted.address, granted.prefix_length);
+    std::vector<interface_address> present;
+    socket.ipv4_addresses(ifindex, present);
+    for (const auto &entry : present) {
+        if (entry.address == granted.address && entry.prefix_length == granted.prefix_length &&
+            entry.lifetime != lifetime_forever) {
+            socket.delete_address(ifindex, granted.address, granted.prefix_length);
+        }
+    }
     if (!granted.routers.empty()) {
         socket.delete_default_route(ifindex, granted.routers.front());
     }
 }
 
-int apply(const route_socket &socket, int ifindex, const interface_state &state) {
+int apply(const route_socket &socket, const interface_id &on, const interface_state &state) {
     const auto granted = lease_from_variables(environment_variable);
     if (!granted) {
         return report("the server offered no usable address and subnet mask");
@@ -41,25 +51,41 @@ int apply(const route_socket &socket, int ifindex, const interface_state &state)
     const auto previous = state.recorded_lease();
     if (previous && (previous->address != granted->address ||
                      previous->prefix_length != granted->prefix_length)) {
-        withdraw(socket, ifindex, *previous);
+        withdraw(socket, on.index, *previous);
     } else if (previous && !previous->routers.empty() && previous->routers != granted->routers) {
-        socket.delete_default_route(ifindex, previous->routers.front());
+        socket.delete_default_route(on.index, previous->routers.front());
     }
     // Recorded first: whoever sees the address can then read the rest of the lease, and a
     // deconfig still finds what to withdraw should applying fail half-way.
     if (auto problem = state.record_lease(*granted)) {
         return report(*problem);
     }
-    // The broadcast address follows from the subnet; a server's own idea of it is not taken.
-    const interface_address address = {
-        granted->address, granted->prefix_length,
-        broadcast_of(granted->address, granted->prefix_length).value_or(0), granted->seconds};
-    if (const int error = socket.add_address(ifindex, address, true); error < 0) {
-        return report("cannot add " + format_ipv4(granted->address) + ": " +
-                      netlink_error_text(error));
+    std::vector<interface_address> present;
+    if (const int error = socket.ipv4_addresses(on.index, present); error < 0) {
+        return report("cannot read the addresses: " + netlink_error_text(error));
     }
+    // A static address is the user's: a lease of the same address neither takes it over nor
+    // gives it a lifetime.
+    if (!holds_static(present, granted->address)) {
+        // The broadcast address follows from the subnet; a server's own idea of it is not taken.
+        const interface_address address = {
+            granted->address, granted->prefix_length,
+            broadcast_of(granted->address, granted->prefix_length).value_or(0), granted->seconds};
+        if (const int error = socket.add_address(on.index, address, true); error < 0) {
+            return report("cannot add " + format_ipv4(granted->address) + ": " +
+                          netlink_error_text(error));
+        }
+    }
+    drop_link_local(socket, on);
     if (!granted->routers.empty()) {
-        const int error = socket.add_default_route(ifindex, granted->routers.front());
+        // Behind every default route already there: a DHCP server on the access point's link
+        // must not take over the traffic of another network the PC uses.
+        std::uint32_t metric = 0;
+        int error = socket.metric_behind_other_defaults(on.index, metric);
+        if (error >= 0) {
+            error = socket.add_default_route(on.index, granted->routers.front(), metric,
+                                             granted->address);
+        }
         if (error < 0 && !is_exists_error(error)) {
             report("cannot add the default route: " + netlink_error_text(error));
         }
@@ -86,23 +112,34 @@ int main(int argc, char **argv) {
     if (const int error = socket.find_interface(interface_name, found); error < 0) {
         return report(interface_name + ": " + netlink_error_text(error));
     }
-    const auto state = interface_state::for_interface(interface_name);
+    const auto state = interface_state::for_interface(found.index, interface_name);
     if (!state) {
         return report("cannot identify the network namespace");
     }
+    // netsh changes the interface under the same lock.
+    unique_fd lock;
+    if (auto problem = state->lock(lock)) {
+        return report(*problem);
+    }
 
     if (event == "bound" || event == "renew") {
-        return apply(socket, found.index, *state);
+        return apply(socket, found, *state);
     }
+    // Without a lease the interface keeps its link-local address, as on Windows.
     if (event == "deconfig") {
         if (const auto previous = state->recorded_lease()) {
             withdraw(socket, found.index, *previous);
         }
         state->forget_lease();
+        keep_link_local(socket, found);
         return 0;
     }
-    // leasefail and nak need nothing: udhcpc sends deconfig when a lease is really lost.
-    if (event == "leasefail" || event == "nak") {
+    if (event == "leasefail") {
+        keep_link_local(socket, found);
+        return 0;
+    }
+    // udhcpc sends deconfig when a lease is really lost.
+    if (event == "nak") {
         return 0;
     }
     return report("unknown event " + std::string(event));

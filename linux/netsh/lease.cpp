@@ -11,6 +11,9 @@ namespace {
 
 // udhcpc assumes an hour when the server names no lease time, and renews on that basis.
 constexpr std::uint32_t default_lease_seconds = 3600;
+// udhcpc stretches a shorter lease to this and renews only half-way through it; the address
+// must last that long too, or it would vanish between a tiny lease and its renewal.
+constexpr std::uint32_t shortest_lease_seconds = 2 * 61;
 // The kernel treats this lifetime as "forever", which would make the lease look static.
 constexpr std::uint32_t infinite_lifetime = 0xffffffff;
 
@@ -47,6 +50,18 @@ std::string format_list(const std::vector<ipv4_address> &list) {
     return text;
 }
 
+bool is_loopback(ipv4_address address) {
+    return address >> 24 == 127;
+}
+
+// A gateway has to be another host of the lease's subnet's kind: 0.0.0.0, the lease itself,
+// the subnet's network or broadcast address or a loopback one would take the default route
+// somewhere no router is.
+bool is_usable_router(ipv4_address router, ipv4_address address, int prefix_length) {
+    return router != address && !is_loopback(router) &&
+           !host_address_problem(router, prefix_length);
+}
+
 std::optional<int> prefix_length_of(const variable_lookup &lookup) {
     if (const auto subnet = lookup("subnet")) {
         const auto mask = parse_ipv4(*subnet);
@@ -66,19 +81,35 @@ std::optional<int> prefix_length_of(const variable_lookup &lookup) {
 std::optional<lease> lease_from_variables(const variable_lookup &lookup) {
     const auto address = parse_ipv4(lookup("ip").value_or(""));
     const auto prefix_length = prefix_length_of(lookup);
+    // A loopback address on a network interface would capture the host's own traffic.
     if (!address || !prefix_length || *prefix_length == 0 ||
-        host_address_problem(*address, *prefix_length)) {
+        host_address_problem(*address, *prefix_length) || is_loopback(*address)) {
         return std::nullopt;
     }
     lease granted;
     granted.address = *address;
     granted.prefix_length = *prefix_length;
     granted.routers = parse_list(lookup("router"));
+    std::erase_if(granted.routers, [&](ipv4_address router) {
+        return !is_usable_router(router, *address, *prefix_length);
+    });
     granted.dns_servers = parse_list(lookup("dns"));
     const auto seconds = parse_number(lookup("lease").value_or(""));
-    granted.seconds =
-        seconds && *seconds > 0 ? std::min(*seconds, infinite_lifetime - 1) : default_lease_seconds;
+    granted.seconds = seconds && *seconds > 0
+                          ? std::clamp(*seconds, shortest_lease_seconds, infinite_lifetime - 1)
+                          : default_lease_seconds;
     return granted;
+}
+
+ipv4_address link_local_address(const std::vector<std::uint8_t> &hardware_address) {
+    // FNV-1a: small, and it spreads neighbouring hardware addresses apart.
+    std::uint32_t hash = 2166136261U;
+    for (const auto byte : hardware_address) {
+        hash = (hash ^ byte) * 16777619U;
+    }
+    constexpr ipv4_address base = 0xa9fe0000; // 169.254.0.0
+    const auto third = 1 + (hash >> 8) % 254;
+    return base | (third << 8) | (hash & 0xff);
 }
 
 std::string lease_record(const lease &granted) {

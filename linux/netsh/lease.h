@@ -29,6 +29,15 @@ using variable_lookup = std::function<std::optional<std::string>(std::string_vie
 /// The server's values are untrusted: nullopt when the address or mask is unusable.
 std::optional<lease> lease_from_variables(const variable_lookup &lookup);
 
+/// How long the link-local address lasts that an interface gets while DHCP brings no lease;
+/// the lease handler renews it whenever the client gives up for a while.
+constexpr std::uint32_t link_local_seconds = 300;
+
+/// The interface's own address in 169.254.1.0 to 169.254.254.255 (the range a host may pick
+/// from) while DHCP brings no lease, as Windows gives one: derived from the hardware address,
+/// so that it stays the same for the interface and differs between hosts on one link.
+ipv4_address link_local_address(const std::vector<std::uint8_t> &hardware_address);
+
 /// The lease as "name=value" lines under udhcpc's own variable names.
 std::string lease_record(const lease &granted);
 

@@ -1,5 +1,6 @@
 #include "lease.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -23,10 +24,10 @@ const variables udhcpc_bound = {{"interface", "pc0"},
                                 {"broadcast", "192.168.188.255"},
                                 {"router", "192.168.188.253"},
                                 {"dns", "192.168.188.253 1.1.1.1"},
-                                {"lease", "120"},
+                                {"lease", "600"},
                                 {"serverid", "192.168.188.253"}};
 
-const lease expected_lease = {0xc0a8bc78, 24, {0xc0a8bcfd}, {0xc0a8bcfd, 0x01010101}, 120};
+const lease expected_lease = {0xc0a8bc78, 24, {0xc0a8bcfd}, {0xc0a8bcfd, 0x01010101}, 600};
 
 variables changed(const std::string &name, const std::optional<std::string> &value) {
     auto result = udhcpc_bound;
@@ -76,7 +77,22 @@ INSTANTIATE_TEST_SUITE_P(
                     lease_case{"no_lease_time", changed("lease", std::nullopt),
                                expected_with([](lease &l) { l.seconds = 3600; })},
                     lease_case{"infinite_lease_stays_finite", changed("lease", "4294967295"),
-                               expected_with([](lease &l) { l.seconds = 4294967294U; })}),
+                               expected_with([](lease &l) { l.seconds = 4294967294U; })},
+                    lease_case{"tiny_lease_lasts_until_the_clients_renewal", changed("lease", "1"),
+                               expected_with([](lease &l) { l.seconds = 122; })},
+                    lease_case{"loopback_address", changed("ip", "127.0.0.5"), std::nullopt},
+                    lease_case{"router_zero", changed("router", "0.0.0.0"),
+                               expected_with([](lease &l) { l.routers.clear(); })},
+                    lease_case{"router_is_the_lease", changed("router", "192.168.188.120"),
+                               expected_with([](lease &l) { l.routers.clear(); })},
+                    lease_case{"router_is_the_network", changed("router", "192.168.188.0"),
+                               expected_with([](lease &l) { l.routers.clear(); })},
+                    lease_case{"router_is_the_broadcast", changed("router", "192.168.188.255"),
+                               expected_with([](lease &l) { l.routers.clear(); })},
+                    lease_case{"router_on_loopback", changed("router", "127.0.0.1"),
+                               expected_with([](lease &l) { l.routers.clear(); })},
+                    lease_case{"invalid_router_before_a_good_one",
+                               changed("router", "0.0.0.0 192.168.188.253"), expected_lease}),
     [](const auto &info) { return info.param.name; });
 
 TEST(LeaseRecord, ReadsBackWhatItWrote) {
@@ -85,6 +101,24 @@ TEST(LeaseRecord, ReadsBackWhatItWrote) {
     point_to_point.prefix_length = 32;
     point_to_point.routers.clear();
     EXPECT_EQ(parse_lease_record(lease_record(point_to_point)), point_to_point);
+}
+
+TEST(LinkLocalAddress, StaysInTheRangeAHostMayTakeAndFollowsTheHardwareAddress) {
+    const std::vector<std::vector<std::uint8_t>> hardware = {{},
+                                                             {0, 0, 0, 0, 0, 0},
+                                                             {0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+                                                             {2, 0, 0, 0, 0, 1},
+                                                             {2, 0, 0, 0, 0, 2}};
+    std::vector<ipv4_address> seen;
+    for (const auto &address : hardware) {
+        const ipv4_address chosen = link_local_address(address);
+        EXPECT_GE(chosen, 0xa9fe0100U) << format_ipv4(chosen);
+        EXPECT_LE(chosen, 0xa9fefeffU) << format_ipv4(chosen);
+        EXPECT_EQ(link_local_address(address), chosen);
+        seen.push_back(chosen);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 TEST(LeaseRecord, RejectsARecordWithoutAddress) {

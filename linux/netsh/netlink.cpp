@@ -11,6 +11,7 @@
 #include <netlink/route/link.h>
 #include <netlink/route/link/inet.h>
 #include <netlink/route/route.h>
+#include <optional>
 #include <utility>
 
 namespace netsh {
@@ -91,6 +92,12 @@ int route_socket::find_interface(const std::string &name, interface_id &found) c
     }
     found.index = rtnl_link_get_ifindex(link.get());
     found.loopback = (rtnl_link_get_flags(link.get()) & IFF_LOOPBACK) != 0;
+    found.name = rtnl_link_get_name(link.get()) ? rtnl_link_get_name(link.get()) : name;
+    found.hardware_address.clear();
+    if (nl_addr *hardware = rtnl_link_get_addr(link.get())) {
+        const auto *bytes = static_cast<const std::uint8_t *>(nl_addr_get_binary_addr(hardware));
+        found.hardware_address.assign(bytes, bytes + nl_addr_get_len(hardware));
+    }
     return 0;
 }
 
@@ -174,44 +181,99 @@ int route_socket::add_address(int ifindex, const interface_address &address, boo
 }
 
 int route_socket::delete_address(int ifindex, ipv4_address address, int prefix_length) const {
-    if (const int error = keep_secondaries(ifindex); error < 0) {
+    bool promoted = false;
+    if (const int error = set_promote_secondaries(ifindex, true, promoted); error < 0) {
         return error;
     }
     const owned_rtnl_addr request(rtnl_addr_alloc());
     const owned_addr local = make_addr(address, prefix_length);
-    if (!request || !local) {
-        return -NLE_NOMEM;
+    int result = -NLE_NOMEM;
+    if (request && local) {
+        rtnl_addr_set_ifindex(request.get(), ifindex);
+        rtnl_addr_set_family(request.get(), AF_INET);
+        result = rtnl_addr_set_local(request.get(), local.get());
+        if (result >= 0) {
+            rtnl_addr_set_prefixlen(request.get(), prefix_length);
+            result = rtnl_addr_delete(socket_.get(), request.get(), 0);
+        }
     }
-    rtnl_addr_set_ifindex(request.get(), ifindex);
-    rtnl_addr_set_family(request.get(), AF_INET);
-    if (const int error = rtnl_addr_set_local(request.get(), local.get()); error < 0) {
-        return error;
+    if (!promoted) {
+        bool ignored = false;
+        set_promote_secondaries(ifindex, false, ignored);
     }
-    rtnl_addr_set_prefixlen(request.get(), prefix_length);
-    return rtnl_addr_delete(socket_.get(), request.get(), 0);
+    return result;
 }
 
-int route_socket::keep_secondaries(int ifindex) const {
+// Sets net.ipv4.conf.IF.promote_secondaries and tells what it was before.
+int route_socket::set_promote_secondaries(int ifindex, bool promote, bool &was) const {
     rtnl_link *found = nullptr;
     const int error = rtnl_link_get_kernel(socket_.get(), ifindex, nullptr, &found);
     const owned_link link(found);
     if (error < 0) {
         return error;
     }
+    std::uint32_t value = 0;
+    if (const int read =
+            rtnl_link_inet_get_conf(link.get(), IPV4_DEVCONF_PROMOTE_SECONDARIES, &value);
+        read < 0) {
+        return read;
+    }
+    was = value != 0;
+    if (was == promote) {
+        return 0;
+    }
     const owned_link change(rtnl_link_alloc());
     if (!change) {
         return -NLE_NOMEM;
     }
-    if (const int set = rtnl_link_inet_set_conf(change.get(), IPV4_DEVCONF_PROMOTE_SECONDARIES, 1);
+    if (const int set =
+            rtnl_link_inet_set_conf(change.get(), IPV4_DEVCONF_PROMOTE_SECONDARIES, promote);
         set < 0) {
         return set;
     }
     return rtnl_link_change(socket_.get(), link.get(), change.get(), 0);
 }
 
-int route_socket::add_default_route(int ifindex, ipv4_address gateway) const {
+int route_socket::add_default_route(int ifindex, ipv4_address gateway, std::uint32_t metric,
+                                    ipv4_address source) const {
     const owned_route route = make_default_route(ifindex, gateway);
-    return route ? rtnl_route_add(socket_.get(), route.get(), NLM_F_EXCL) : -NLE_NOMEM;
+    const owned_addr preferred = make_addr(source);
+    if (!route || !preferred) {
+        return -NLE_NOMEM;
+    }
+    rtnl_route_set_priority(route.get(), metric);
+    if (const int error = rtnl_route_set_pref_src(route.get(), preferred.get()); error < 0) {
+        return error;
+    }
+    return rtnl_route_add(socket_.get(), route.get(), NLM_F_EXCL);
+}
+
+int route_socket::metric_behind_other_defaults(int ifindex, std::uint32_t &metric) const {
+    nl_cache *filled = nullptr;
+    const int error = rtnl_route_alloc_cache(socket_.get(), AF_INET, 0, &filled);
+    const owned_cache cache(filled);
+    if (error < 0) {
+        return error;
+    }
+    std::optional<std::uint32_t> highest;
+    for (nl_object *object = nl_cache_get_first(cache.get()); object;
+         object = nl_cache_get_next(object)) {
+        auto *route = reinterpret_cast<rtnl_route *>(object);
+        nl_addr *destination = rtnl_route_get_dst(route);
+        if (rtnl_route_get_table(route) != RT_TABLE_MAIN ||
+            (destination && nl_addr_get_prefixlen(destination) != 0)) {
+            continue;
+        }
+        // This interface's own DHCP route is the one being replaced, not one to stay behind.
+        const bool ours = rtnl_route_get_protocol(route) == RTPROT_DHCP &&
+                          rtnl_route_get_nnexthops(route) == 1 &&
+                          rtnl_route_nh_get_ifindex(rtnl_route_nexthop_n(route, 0)) == ifindex;
+        if (!ours) {
+            highest = std::max(highest.value_or(0), rtnl_route_get_priority(route));
+        }
+    }
+    metric = !highest ? 0 : std::max(*highest, *highest + 1);
+    return 0;
 }
 
 int route_socket::delete_default_route(int ifindex, ipv4_address gateway) const {

@@ -26,6 +26,8 @@ struct interface_address {
 struct interface_id {
     int index = 0;
     bool loopback = false;
+    std::string name; ///< the kernel's name, whatever name or alternative name found it
+    std::vector<std::uint8_t> hardware_address;
 };
 
 /// One rtnetlink connection. Each operation returns 0 or a negative libnl error code
@@ -43,16 +45,24 @@ public:
     /// replace: update an address that is already there (a renewed lease) instead of failing.
     int add_address(int ifindex, const interface_address &address, bool replace) const;
     /// Removes one address and only that one: the kernel would otherwise drop the subnet's
-    /// secondary addresses together with its primary.
+    /// secondary addresses together with its primary. The interface's settings end as they
+    /// were.
     int delete_address(int ifindex, ipv4_address address, int prefix_length) const;
-    int add_default_route(int ifindex, ipv4_address gateway) const;
+    /// A default route learnt through DHCP. It names source as its preferred source address,
+    /// so that the kernel drops it together with that address.
+    int add_default_route(int ifindex, ipv4_address gateway, std::uint32_t metric,
+                          ipv4_address source) const;
+    /// Removes such a route, whatever its metric.
     int delete_default_route(int ifindex, ipv4_address gateway) const;
+    /// A metric for a DHCP default route through the interface that leaves every other
+    /// default route of the main table in front of it.
+    int metric_behind_other_defaults(int ifindex, std::uint32_t &metric) const;
 
 private:
     struct socket_deleter {
         void operator()(nl_sock *socket) const;
     };
-    int keep_secondaries(int ifindex) const;
+    int set_promote_secondaries(int ifindex, bool promote, bool &was) const;
 
     std::unique_ptr<nl_sock, socket_deleter> socket_;
 };

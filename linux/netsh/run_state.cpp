@@ -1,14 +1,22 @@
 #include "run_state.h"
 
-#include <algorithm>
+#include "text.h"
+
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <regex>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace netsh {
@@ -16,13 +24,24 @@ namespace netsh {
 namespace {
 
 constexpr const char *state_root = "/run/maro-netsh";
+constexpr const char *client_name = "client";
+constexpr const char *lease_name = "lease";
+constexpr const char *lock_name = "client.lock";
+// Every change holds the lock for milliseconds; a longer wait means something is wrong.
+constexpr auto lock_wait = std::chrono::seconds(10);
+constexpr auto lock_retry = std::chrono::milliseconds(20);
 
 std::string system_error(const std::string &what) {
     return what + ": " + std::strerror(errno) + ".";
 }
 
-// A directory of ours, not a link planted by someone else.
-std::optional<std::string> make_private_directory(const std::string &path) {
+std::string in(const std::string &directory, const char *name) {
+    return directory + "/" + name;
+}
+
+// A directory of ours, not a link planted by someone else. Others may read it: "show config"
+// needs no privilege.
+std::optional<std::string> make_owned_directory(const std::string &path) {
     // chmod as well: the caller's umask must not keep "show config" from reading the state.
     if (mkdir(path.c_str(), 0755) == 0 && chmod(path.c_str(), 0755) == 0) {
         return std::nullopt;
@@ -34,8 +53,8 @@ std::optional<std::string> make_private_directory(const std::string &path) {
     if (lstat(path.c_str(), &status) != 0) {
         return system_error("Cannot examine " + path);
     }
-    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid()) {
-        return path + " is not a directory owned by this user.";
+    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 022) != 0) {
+        return path + " is not a directory that only this user can change.";
     }
     return std::nullopt;
 }
@@ -43,8 +62,9 @@ std::optional<std::string> make_private_directory(const std::string &path) {
 // Written aside and renamed, so that a reader never sees half a file.
 std::optional<std::string> write_replacing(const std::string &path, const std::string &text) {
     const std::string partial = path + ".new";
+    unlink(partial.c_str());
     const unique_fd file(
-        open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+        open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!file.valid()) {
         return system_error("Cannot write " + partial);
     }
@@ -57,64 +77,176 @@ std::optional<std::string> write_replacing(const std::string &path, const std::s
     return std::nullopt;
 }
 
-} // namespace
+std::string read_file(const std::string &path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
-std::optional<interface_state> interface_state::for_interface(std::string_view interface_name) {
-    struct stat status {};
-    if (stat("/proc/self/ns/net", &status) != 0) {
+// The start time of a process (field 22 of its stat file), which tells it from any later
+// process that is given the same pid.
+std::optional<std::uint64_t> start_time_of(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    // The command name in parentheses may itself hold blanks and parentheses.
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) {
         return std::nullopt;
     }
-    return interface_state(std::string(state_root) + "/" + std::to_string(status.st_ino) + "-" +
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string state;
+    fields >> state;
+    if (state == "Z" || state == "X") {
+        return std::nullopt;
+    }
+    std::string field;
+    for (int number = 4; number < 22 && fields >> field; ++number) {
+    }
+    std::uint64_t start = 0;
+    return fields >> start ? std::optional(start) : std::nullopt;
+}
+
+// Real, effective, saved and file-system user ids all 0. The owner of /proc/PID says less: a
+// process that makes itself undumpable shows as root's there.
+bool runs_as_root(pid_t pid) {
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Uid:", 0) == 0) {
+            std::istringstream ids(line.substr(4));
+            int count = 0;
+            for (long id = 0; ids >> id; ++count) {
+                if (id != 0) {
+                    return false;
+                }
+            }
+            return count == 4;
+        }
+    }
+    return false;
+}
+
+struct client_record {
+    pid_t pid = 0;
+    std::uint64_t start_time = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::optional<client_record> parse_client_record(const std::string &text) {
+    std::istringstream words(text);
+    client_record record;
+    if (!(words >> record.pid >> record.start_time >> record.device >> record.inode) ||
+        record.pid <= 0) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+bool is_recorded_client(const client_record &record) {
+    if (start_time_of(record.pid) != record.start_time || !runs_as_root(record.pid)) {
+        return false;
+    }
+    // Only root may look at another root process's executable; whoever may not has seen
+    // enough above.
+    struct stat executable {};
+    if (stat(("/proc/" + std::to_string(record.pid) + "/exe").c_str(), &executable) != 0) {
+        return errno == EACCES && geteuid() != 0;
+    }
+    return executable.st_dev == record.device && executable.st_ino == record.inode;
+}
+
+std::optional<std::uint64_t> namespace_cookie() {
+    const unique_fd probe(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    std::uint64_t cookie = 0;
+    socklen_t size = sizeof cookie;
+    if (!probe.valid() ||
+        getsockopt(probe.get(), SOL_SOCKET, SO_NETNS_COOKIE, &cookie, &size) != 0 ||
+        size != sizeof cookie) {
+        return std::nullopt;
+    }
+    return cookie;
+}
+
+// Whether the open file is still the one at path: a sweep may have removed it meanwhile.
+bool still_at(int fd, const std::string &path) {
+    struct stat held {};
+    struct stat named {};
+    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+} // namespace
+
+std::optional<interface_state> interface_state::for_interface(int ifindex,
+                                                              std::string_view interface_name) {
+    const auto cookie = namespace_cookie();
+    if (!cookie) {
+        return std::nullopt;
+    }
+    return interface_state(std::string(state_root) + "/n" + std::to_string(*cookie) + "-i" +
+                               std::to_string(ifindex),
                            std::string(interface_name));
 }
 
-std::optional<std::string> interface_state::create() const {
-    if (auto problem = make_private_directory(state_root)) {
-        return problem;
-    }
-    return make_private_directory(directory_);
-}
-
 bool interface_state::client_running() const {
-    std::ifstream recorded(pid_file());
-    pid_t pid = 0;
-    if (!(recorded >> pid) || pid <= 0) {
-        return false;
-    }
-    // The pid may have been reused since. Only our client carries this pid file's path, and
-    // that path names this namespace, so a matching command line means our client is alive.
-    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-    std::vector<std::string> argv;
-    for (std::string argument; std::getline(cmdline, argument, '\0');) {
-        argv.push_back(argument);
-    }
-    if (argv.empty() || std::filesystem::path(argv.front()).filename() != "udhcpc") {
-        return false;
-    }
-    const auto option =
-        std::adjacent_find(argv.begin(), argv.end(), [&](const auto &a, const auto &b) {
-            return a == "-p" && b == pid_file();
-        });
-    return option != argv.end();
+    const auto record = parse_client_record(read_file(in(directory_, client_name)));
+    return record && is_recorded_client(*record);
 }
 
-void interface_state::record_client(pid_t pid) const {
-    write_replacing(pid_file(), std::to_string(pid) + "\n");
+std::optional<std::string> interface_state::record_client(pid_t pid,
+                                                          const std::string &program) const {
+    const auto start_time = start_time_of(pid);
+    struct stat executable {};
+    if (!start_time || stat(program.c_str(), &executable) != 0) {
+        return "Cannot identify the DHCP client just started for " + quoted(interface_name_) + ".";
+    }
+    return write_replacing(in(directory_, client_name),
+                           std::to_string(pid) + " " + std::to_string(*start_time) + " " +
+                               std::to_string(executable.st_dev) + " " +
+                               std::to_string(executable.st_ino) + "\n");
 }
 
 std::optional<std::string> interface_state::lock(unique_fd &held) const {
-    held = unique_fd(open(lock_file().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!held.valid()) {
-        return system_error("Cannot open " + lock_file());
+    const std::string path = in(directory_, lock_name);
+    const auto deadline = std::chrono::steady_clock::now() + lock_wait;
+    for (;;) {
+        if (auto problem = make_owned_directory(state_root)) {
+            return problem;
+        }
+        if (auto problem = make_owned_directory(directory_)) {
+            return problem;
+        }
+        // 0600: whoever can open a file can lock it, so nobody else may open this one.
+        held = unique_fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        // A sweep may have removed the directory just made; it is made again.
+        if (!held.valid() && errno == ENOENT && std::chrono::steady_clock::now() < deadline) {
+            continue;
+        }
+        struct stat status {};
+        if (!held.valid() || fstat(held.get(), &status) != 0) {
+            return system_error("Cannot open " + path);
+        }
+        if (status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
+            return path + " is open to other users.";
+        }
+        while (flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                return system_error("Cannot lock " + path);
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return "Another change to interface " + quoted(interface_name_) +
+                       " is still under way. Try again later.";
+            }
+            std::this_thread::sleep_for(lock_retry);
+        }
+        if (still_at(held.get(), path)) {
+            return std::nullopt;
+        }
     }
-    if (flock(held.get(), LOCK_EX) != 0) {
-        return system_error("Cannot lock " + lock_file());
-    }
-    return std::nullopt;
 }
 
 std::optional<lease> interface_state::recorded_lease() const {
-    std::ifstream file(lease_file());
+    std::ifstream file(in(directory_, lease_name));
     if (!file) {
         return std::nullopt;
     }
@@ -124,11 +256,45 @@ std::optional<lease> interface_state::recorded_lease() const {
 }
 
 std::optional<std::string> interface_state::record_lease(const lease &granted) const {
-    return write_replacing(lease_file(), lease_record(granted));
+    return write_replacing(in(directory_, lease_name), lease_record(granted));
 }
 
 void interface_state::forget_lease() const {
-    unlink(lease_file().c_str());
+    unlink(in(directory_, lease_name).c_str());
+}
+
+void interface_state::sweep_others() const {
+    static const std::regex state_name(R"(n[0-9]+-i[0-9]+)");
+    const std::unique_ptr<DIR, int (*)(DIR *)> root(opendir(state_root), closedir);
+    if (!root) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent *entry = readdir(root.get())) {
+        if (std::regex_match(entry->d_name, state_name)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    for (const auto &name : names) {
+        const interface_state other(std::string(state_root) + "/" + name, name);
+        if (other.directory_ == directory_) {
+            continue;
+        }
+        const std::string lock_path = in(other.directory_, lock_name);
+        const unique_fd lock(open(lock_path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        if (lock.valid() && flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        if (other.client_running()) {
+            continue;
+        }
+        for (const char *file : {client_name, lease_name, lock_name}) {
+            const std::string path = in(other.directory_, file);
+            unlink(path.c_str());
+            unlink((path + ".new").c_str());
+        }
+        rmdir(other.directory_.c_str());
+    }
 }
 
 } // namespace netsh

@@ -10,25 +10,26 @@
 
 namespace netsh {
 
-/// The run state of the DHCP client of one interface: a directory named after the network
-/// namespace and the interface, so that the same name in two namespaces never collides.
-/// It holds the client's pid file, the lease record and a lock file.
+/// The run state of one interface: a directory named after the network namespace's cookie
+/// (which, unlike its inode number, is never used again while the system runs) and the
+/// interface's index (which an alternative name or a rename leaves as it is). It holds the
+/// record of the DHCP client started for the interface, its lease and a lock file.
 class interface_state {
 public:
-    /// nullopt when this process's network namespace cannot be identified.
-    static std::optional<interface_state> for_interface(std::string_view interface_name);
+    /// nullopt when this process's network namespace cannot be identified. interface_name is
+    /// only used in messages.
+    static std::optional<interface_state> for_interface(int ifindex,
+                                                        std::string_view interface_name);
 
-    std::string pid_file() const { return directory_ + "/udhcpc.pid"; }
-
-    /// Creates the directory if need be; nullopt on success, else the message.
-    std::optional<std::string> create() const;
-
-    /// Whether a DHCP client runs for the interface; a stale pid file never counts.
+    /// Whether the DHCP client recorded for the interface still runs: the very process that
+    /// was started, as root, running that program. Anything else counts as no client.
     bool client_running() const;
-    /// Best effort: udhcpc writes its pid file as well.
-    void record_client(pid_t pid) const;
+    /// Records the client just started; nullopt on success, else the message.
+    std::optional<std::string> record_client(pid_t pid, const std::string &program) const;
 
-    /// Serialises starting a client: held while checking for one and starting it.
+    /// Takes the interface's lock, which serialises every change to it (creating the
+    /// directories if need be). Only root can open the lock, and the wait is bounded.
+    /// nullopt once held, else the message.
     std::optional<std::string> lock(unique_fd &held) const;
 
     std::optional<lease> recorded_lease() const;
@@ -36,12 +37,16 @@ public:
     std::optional<std::string> record_lease(const lease &granted) const;
     void forget_lease() const;
 
+    /// Removes the directories of other interfaces whose client is gone, such as those of
+    /// namespaces that no longer exist. Best effort; a directory in use is left alone.
+    void sweep_others() const;
+
 private:
-    explicit interface_state(std::string directory) : directory_(std::move(directory)) {}
-    std::string lock_file() const { return directory_ + "/client.lock"; }
-    std::string lease_file() const { return directory_ + "/lease"; }
+    interface_state(std::string directory, std::string interface_name)
+        : directory_(std::move(directory)), interface_name_(std::move(interface_name)) {}
 
     std::string directory_;
+    std::string interface_name_;
 };
 
 } // namespace netsh

@@ -77,13 +77,33 @@ TEST_F(RealInventory, InterfaceWhoseNameIsNotUtf8CanBeGivenAnAddress) {
               (std::vector<std::string>{"10.66.0.1/24", "192.168.188.250/24"}));
 }
 
+TEST_F(RealInventory, InterfaceThatDhcpBringsNoLeaseStaysListedWithTheDhcpMark) {
+    rig_->serveDhcp({"--mask", "255.255.255.0"}); // a server that never answers
+    inPc({"ip", "addr", "add", "192.168.188.250/24", "dev", "pc0"});
+    const rig::ScopedNamespace inside(rig_->pcNamespace());
+    ASSERT_TRUE(netconfig::enableDHCP(host_, "pc0").ok);
+
+    const netconfig::InterfaceLists lists = netconfig::getNetInterfaces(host_);
+    ASSERT_EQ(lists.interfacesNames, QStringList{"pc0"});
+    const QRegularExpression linkLocal(R"(^\( 169\.254\.[0-9]+\.[0-9]+ \)  \[DHCP\] $)");
+    EXPECT_TRUE(linkLocal.match(lists.interfacesInfos[0]).hasMatch())
+        << lists.interfacesInfos[0].toStdString();
+    // So that the user can still give it a static address from the window.
+    EXPECT_TRUE(netconfig::addIpAddress(host_, "pc0", "192.168.188.250", "255.255.255.0").ok);
+    EXPECT_TRUE(netconfig::getIpAddresses(host_, "pc0").first.contains("192.168.188.250"));
+}
+
 TEST_F(RealInventory, LeaseFromTheDhcpServerIsListedWithTheDhcpMark) {
     const rig::ScopedNamespace inside(rig_->pcNamespace());
     ASSERT_TRUE(netconfig::enableDHCP(host_, "pc0").ok);
 
+    // Until the lease comes, pc0 has its link-local address only.
+    const auto hasLease = [&] {
+        const QStringList addresses = netconfig::getIpAddresses(host_, "pc0").first;
+        return !addresses.isEmpty() && !addresses.front().startsWith("169.254.");
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (netconfig::getIpAddresses(host_, "pc0").first.isEmpty() &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (!hasLease() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 

@@ -4,12 +4,23 @@
 #include "rig.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <regex>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +102,77 @@ std::string dhcpReport(const std::string &lease) {
            "    Subnet Prefix:                        192.168.188.0/24 (mask 255.255.255.0)\n"
            "    Default Gateway:                      192.168.188.253\n"
            "    DNS servers configured through DHCP:  192.168.188.253\n";
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// The DHCP clients running in the pc namespace, zombies left out.
+std::vector<pid_t> dhcpClients(const rig::Rig &network) {
+    std::vector<pid_t> clients;
+    std::istringstream pids(rig::run({"ip", "netns", "pids", network.pcNamespace()}).output);
+    for (pid_t pid = 0; pids >> pid;) {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        if (stat.find("(udhcpc) ") != std::string::npos &&
+            stat.find("(udhcpc) Z") == std::string::npos) {
+            clients.push_back(pid);
+        }
+    }
+    return clients;
+}
+
+// Ends every DHCP client of the pc namespace and waits until none is left.
+void endDhcpClients(const rig::Rig &network) {
+    for (const pid_t pid : dhcpClients(network)) {
+        ::kill(pid, SIGKILL);
+    }
+    ASSERT_TRUE(eventually([&] { return dhcpClients(network).empty(); }));
+}
+
+// Where netsh keeps the run state of the pc namespace's pc0.
+std::string stateDirectory(const rig::Rig &network) {
+    const rig::ScopedNamespace inside(network.pcNamespace());
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::uint64_t cookie = 0;
+    socklen_t size = sizeof cookie;
+    const bool known =
+        probe >= 0 && ::getsockopt(probe, SOL_SOCKET, SO_NETNS_COOKIE, &cookie, &size) == 0;
+    ::close(probe);
+    if (!known) {
+        throw std::runtime_error("no network namespace cookie");
+    }
+    return "/run/maro-netsh/n" + std::to_string(cookie) + "-i" +
+           std::to_string(::if_nametoindex("pc0"));
+}
+
+std::string defaultRoutes(const rig::Rig &network) {
+    return network.runInPc({"ip", "-4", "route", "show", "default"}).output;
+}
+
+bool hasAddress(const rig::Rig &network, const std::string &address) {
+    const auto present = network.pcAddresses();
+    return std::find(present.begin(), present.end(), address) != present.end();
+}
+
+// The link-local address netsh gives while DHCP brings no lease.
+bool isLinkLocal(const std::string &address) {
+    static const std::regex linkLocal(
+        R"(169\.254\.([1-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-4])\.[0-9]+/16)");
+    return std::regex_match(address, linkLocal);
+}
+
+// Holds for the whole period, sampled every tenth of a second.
+template <typename Probe> bool throughout(std::chrono::milliseconds period, Probe probe) {
+    const auto end = std::chrono::steady_clock::now() + period;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!probe()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
 }
 
 class NetshSystem : public testing::Test {
@@ -333,6 +415,330 @@ TEST_F(NetshSystem, SameInterfaceNameInTwoNamespacesGetsTwoClients) {
     EXPECT_EQ(other.status, 0) << other.output;
     EXPECT_FALSE(waitForLease(*rig_).empty());
     EXPECT_FALSE(waitForLease(second).empty());
+}
+
+// --- Run state and its lock ---------------------------------------------------------------
+
+TEST_F(NetshSystem, ClientLockIsOutOfReachOfOtherUsers) {
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    const std::string lock = stateDirectory(*rig_) + "/client.lock";
+    struct stat status {};
+    ASSERT_EQ(::stat(lock.c_str(), &status), 0) << lock;
+    EXPECT_EQ(status.st_uid, 0U);
+    EXPECT_EQ(status.st_mode & 077, 0U);
+    // flock works on any descriptor, a read-only one too: nobody must get one.
+    const rig::RunResult shared = rig::run({"setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups", "flock", "-n", "-s", lock, "true"});
+    EXPECT_NE(shared.status, 0);
+}
+
+TEST_F(NetshSystem, ChangeWaitsForTheLockOnlySoLongAndSaysWhy) {
+    addWithIp(*rig_, "192.168.188.250/24");
+    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc0", "10.1.2.3", "255.255.0.0"}).status, 0);
+    const std::string lock = stateDirectory(*rig_) + "/client.lock";
+    const int held = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0) << lock;
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const rig::RunResult blocked = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    ::close(held);
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.output,
+              "Another change to interface \"pc0\" is still under way. Try again later.\n");
+    EXPECT_EQ(rig_->pcAddresses(), (Addresses{"192.168.188.250/24", "10.1.2.3/16"}));
+    EXPECT_TRUE(dhcpClients(*rig_).empty());
+}
+
+TEST_F(NetshSystem, AlternativeNameFindsTheSameClient) {
+    ASSERT_EQ(
+        rig_->runInPc({"ip", "link", "property", "add", "dev", "pc0", "altname", "pcalt"}).status,
+        0);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    const rig::RunResult second = netsh(*rig_, {"set", "address", "pcalt", "dhcp"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.output, "DHCP is already enabled on this interface.\n");
+    EXPECT_EQ(dhcpClients(*rig_).size(), 1U);
+    EXPECT_NE(netsh(*rig_, {"show", "config", "pcalt"})
+                  .output.find("DHCP enabled:                         Yes"),
+              std::string::npos);
+}
+
+TEST_F(NetshSystem, SimultaneousSetDhcpStartsOneClient) {
+    for (int round = 0; round < 20; ++round) {
+        auto first = std::async(std::launch::async, [&] {
+            return netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+        });
+        const rig::RunResult second = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+        const rig::RunResult one = first.get();
+        EXPECT_EQ(one.status + second.status, 1) << one.output << second.output;
+        ASSERT_EQ(dhcpClients(*rig_).size(), 1U) << "round " << round;
+        endDhcpClients(*rig_);
+    }
+}
+
+TEST_F(NetshSystem, SimultaneousAddsOfOneAddressWithTwoMasksAddItOnce) {
+    for (int round = 0; round < 30; ++round) {
+        auto wide = std::async(std::launch::async, [&] {
+            return netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.0.0"});
+        });
+        const rig::RunResult narrow =
+            netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"});
+        const rig::RunResult other = wide.get();
+        EXPECT_EQ(narrow.status + other.status, 1) << narrow.output << other.output;
+        const Addresses present = rig_->pcAddresses();
+        ASSERT_EQ(present.size(), 1U) << "round " << round;
+        ASSERT_EQ(rig_->runInPc({"ip", "addr", "del", present.front(), "dev", "pc0"}).status, 0);
+    }
+}
+
+TEST_F(NetshSystem, ClientWhosePidIsTakenOverCountsAsGone) {
+    // Orphans come to this process, so that the killed client can be reaped and its pid freed
+    // for the impostor.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    ASSERT_FALSE(waitForLease(*rig_).empty());
+    const auto clients = dhcpClients(*rig_);
+    ASSERT_EQ(clients.size(), 1U);
+    const pid_t pid = clients.front();
+    std::vector<std::string> argv;
+    std::istringstream cmdline(readFile("/proc/" + std::to_string(pid) + "/cmdline"));
+    for (std::string argument; std::getline(cmdline, argument, '\0');) {
+        argv.push_back(argument);
+    }
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+    // An unprivileged process under the dead client's pid and with its very command line.
+    std::vector<std::string> impostorArgv{"udhcpc", "-c", "sleep 60; true"};
+    impostorArgv.insert(impostorArgv.end(), argv.begin() + 1, argv.end());
+    std::vector<char *> impostorArgs;
+    for (auto &argument : impostorArgv) {
+        impostorArgs.push_back(argument.data());
+    }
+    impostorArgs.push_back(nullptr);
+    pid_t impostor = -1;
+    for (int attempt = 0; attempt < 200 && impostor != pid; ++attempt) {
+        std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1;
+        impostor = ::fork();
+        if (impostor == 0) {
+            if (::getpid() == pid && ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
+                ::setuid(65534) == 0) {
+                ::execv("/bin/bash", impostorArgs.data());
+            }
+            ::_exit(0);
+        }
+        if (impostor != pid) {
+            ::waitpid(impostor, nullptr, 0);
+        }
+    }
+    ASSERT_EQ(impostor, pid) << "the pid was not free again";
+
+    const std::string shown = netsh(*rig_, {"show", "config", "pc0"}).output;
+    EXPECT_NE(shown.find("DHCP enabled:                         No"), std::string::npos) << shown;
+    addWithIp(*rig_, "192.168.188.250/24");
+    EXPECT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    EXPECT_EQ(dhcpClients(*rig_).size(), 1U);
+    EXPECT_FALSE(waitForLease(*rig_).empty());
+    ::kill(impostor, SIGKILL);
+    ::waitpid(impostor, nullptr, 0);
+}
+
+TEST_F(NetshSystem, StateOfAGoneNamespaceIsSweptAway) {
+    std::string gone;
+    {
+        const rig::Rig second;
+        ASSERT_EQ(netsh(second, {"set", "address", "pc0", "dhcp"}).status, 0);
+        gone = stateDirectory(second);
+        ASSERT_TRUE(std::filesystem::is_directory(gone)) << gone;
+    }
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+    EXPECT_TRUE(std::filesystem::is_directory(stateDirectory(*rig_)));
+}
+
+TEST_F(NetshSystem, DeleteLeavesPromoteSecondariesAsItWas) {
+    const std::string setting = "/proc/sys/net/ipv4/conf/pc0/promote_secondaries";
+    ASSERT_EQ(rig_->runInPc({"sh", "-c", "echo 0 > " + setting}).status, 0);
+    addWithIp(*rig_, "192.168.188.250/24");
+    addWithIp(*rig_, "192.168.188.251/24");
+    ASSERT_EQ(netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"}).status, 0);
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{"192.168.188.251/24"});
+    EXPECT_EQ(rig_->runInPc({"cat", setting}).output, "0\n");
+}
+
+// --- Leases from a server that offers what it likes ---------------------------------------
+
+const std::vector<std::string> normalOffer = {
+    "--offer",  "192.168.188.120", "--mask",  "255.255.255.0",
+    "--router", "192.168.188.253", "--lease", "600"};
+
+std::vector<std::string> offerWith(std::vector<std::string> extra) {
+    std::vector<std::string> options = normalOffer;
+    for (std::size_t i = 0; i + 1 < extra.size(); i += 2) {
+        const auto known = std::find(options.begin(), options.end(), extra[i]);
+        if (known != options.end()) {
+            *(known + 1) = extra[i + 1];
+        } else {
+            options.insert(options.end(), {extra[i], extra[i + 1]});
+        }
+    }
+    return options;
+}
+
+TEST_F(NetshSystem, LeaseOfTheUsersStaticAddressLeavesItStatic) {
+    rig_->serveDhcp(normalOffer);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return hasAddress(*rig_, "192.168.188.120/24"); }));
+    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"}).status,
+              0);
+    rig_->serveDhcp(offerWith({"--offer", "192.168.188.250"}));
+    const auto clients = dhcpClients(*rig_);
+    ASSERT_EQ(clients.size(), 1U);
+
+    ::kill(clients.front(), SIGUSR1); // renew, which now brings the static address
+    EXPECT_TRUE(eventually([&] { return !hasAddress(*rig_, "192.168.188.120/24"); }));
+    EXPECT_NE(addressLine(*rig_, "192.168.188.250/24").find("valid_lft forever"), std::string::npos)
+        << addressLine(*rig_, "192.168.188.250/24");
+
+    ::kill(clients.front(), SIGUSR2); // release: the lease ends
+    EXPECT_TRUE(eventually([&] { return defaultRoutes(*rig_).empty(); }));
+    EXPECT_NE(addressLine(*rig_, "192.168.188.250/24").find("valid_lft forever"), std::string::npos)
+        << rig_->runInPc({"ip", "-4", "addr", "show", "dev", "pc0"}).output;
+}
+
+struct RefusedLeaseCase {
+    const char *name;
+    std::vector<std::string> server;
+};
+
+void PrintTo(const RefusedLeaseCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class RefusedLease : public NetshSystem, public testing::WithParamInterface<RefusedLeaseCase> {};
+
+// Like Windows, the interface keeps a link-local address, so that the window keeps listing it.
+TEST_P(RefusedLease, LeavesTheLinkLocalAddressAloneAndDhcpOn) {
+    addWithIp(*rig_, "192.168.188.250/24");
+    rig_->serveDhcp(GetParam().server);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    const Addresses right = rig_->pcAddresses();
+    ASSERT_EQ(right.size(), 1U);
+    EXPECT_TRUE(isLinkLocal(right.front())) << right.front();
+    EXPECT_EQ(addressLine(*rig_, right.front()).find("valid_lft forever"), std::string::npos);
+
+    // Until the client has either been refused an answer twice or been given its lease.
+    ASSERT_TRUE(eventually([&] {
+        const std::string log = rig_->dhcpServerLog();
+        return log.find("DISCOVER\nDISCOVER") != std::string::npos ||
+               log.find("REQUEST") != std::string::npos;
+    }));
+    EXPECT_TRUE(
+        throughout(std::chrono::seconds(3),
+                   [&] { return rig_->pcAddresses() == right && defaultRoutes(*rig_).empty(); }))
+        << rig_->runInPc({"ip", "-4", "addr", "show", "dev", "pc0"}).output << defaultRoutes(*rig_);
+    const std::string shown = netsh(*rig_, {"show", "config", "pc0"}).output;
+    EXPECT_NE(shown.find("DHCP enabled:                         Yes"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("DNS servers configured through DHCP:"), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RefusedLease,
+                         testing::Values(RefusedLeaseCase{"no_answer", {"--mask", "255.255.255.0"}},
+                                         RefusedLeaseCase{"loopback",
+                                                          {"--offer", "127.0.0.5", "--mask",
+                                                           "255.0.0.0", "--router", "127.0.0.1"}},
+                                         RefusedLeaseCase{"network_address",
+                                                          offerWith({"--offer", "192.168.188.0"})}),
+                         [](const auto &info) { return info.param.name; });
+
+TEST_F(NetshSystem, SetDhcpAgainWhileNoLeaseCameGivesTheLinkLocalAddressBack) {
+    rig_->serveDhcp({"--mask", "255.255.255.0"});
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    const Addresses linkLocal = rig_->pcAddresses();
+    ASSERT_EQ(linkLocal.size(), 1U);
+    // As when it expired during a long run of refused offers.
+    ASSERT_EQ(rig_->runInPc({"ip", "addr", "del", linkLocal.front(), "dev", "pc0"}).status, 0);
+    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"}).status,
+              0);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    EXPECT_EQ(rig_->pcAddresses(), linkLocal);
+}
+
+struct RouterCase {
+    const char *name;
+    const char *router;
+};
+
+void PrintTo(const RouterCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class InvalidRouter : public NetshSystem, public testing::WithParamInterface<RouterCase> {};
+
+TEST_P(InvalidRouter, GetsNoDefaultRoute) {
+    rig_->serveDhcp(offerWith({"--router", GetParam().router}));
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return hasAddress(*rig_, "192.168.188.120/24"); }));
+    EXPECT_TRUE(throughout(std::chrono::seconds(1), [&] { return defaultRoutes(*rig_).empty(); }))
+        << defaultRoutes(*rig_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routers, InvalidRouter,
+                         testing::Values(RouterCase{"zero", "0.0.0.0"},
+                                         RouterCase{"the_lease_itself", "192.168.188.120"},
+                                         RouterCase{"network_address", "192.168.188.0"}),
+                         [](const auto &info) { return info.param.name; });
+
+TEST_F(NetshSystem, DhcpDefaultRouteStaysBehindAnExistingOne) {
+    rig_->addExtraInterfaces(1);
+    ASSERT_EQ(
+        rig_->runInPc({"ip", "route", "add", "default", "via", "10.77.1.254", "metric", "100"})
+            .status,
+        0);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    ASSERT_FALSE(waitForLease(*rig_).empty());
+    const std::string chosen = rig_->runInPc({"ip", "-4", "route", "get", "1.1.1.1"}).output;
+    EXPECT_NE(chosen.find("dev pc1"), std::string::npos) << chosen << defaultRoutes(*rig_);
+}
+
+TEST_F(NetshSystem, OfferOfAnAddressInUseIsDeclined) {
+    rig_->serveDhcp(offerWith({"--offer", "192.168.188.253"}));
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    EXPECT_TRUE(
+        eventually([&] { return rig_->dhcpServerLog().find("DECLINE") != std::string::npos; }));
+    EXPECT_FALSE(hasAddress(*rig_, "192.168.188.253/24"));
+}
+
+class TinyLease : public NetshSystem, public testing::WithParamInterface<const char *> {};
+
+TEST_P(TinyLease, KeepsTheAddressUntilTheClientRenews) {
+    rig_->serveDhcp(offerWith({"--lease", GetParam()}));
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return hasAddress(*rig_, "192.168.188.120/24"); }));
+    EXPECT_TRUE(throughout(std::chrono::seconds(8),
+                           [&] { return hasAddress(*rig_, "192.168.188.120/24"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, TinyLease, testing::Values("1", "5"));
+
+TEST_F(NetshSystem, DefaultRouteGoesWithTheLeaseOfAKilledClient) {
+    // As many distributions set it: the static address then outlives the lease beside it.
+    ASSERT_EQ(
+        rig_->runInPc({"sh", "-c", "echo 1 > /proc/sys/net/ipv4/conf/pc0/promote_secondaries"})
+            .status,
+        0);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    const std::string lease = waitForLease(*rig_);
+    ASSERT_FALSE(lease.empty());
+    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"}).status,
+              0);
+    endDhcpClients(*rig_);
+    // What the kernel does when the lease's lifetime runs out.
+    ASSERT_EQ(rig_->runInPc({"ip", "addr", "del", lease, "dev", "pc0"}).status, 0);
+    ASSERT_EQ(rig_->pcAddresses(), Addresses{"192.168.188.250/24"});
+    EXPECT_EQ(defaultRoutes(*rig_), "");
+    EXPECT_EQ(netsh(*rig_, {"show", "config", "pc0"}).output.find("Default Gateway"),
+              std::string::npos);
 }
 
 } // namespace

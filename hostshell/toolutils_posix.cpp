@@ -39,12 +39,15 @@ void set_argument_list(QProcess &process, const QStringList &command_array) {
     const bool utf8 =
         std::all_of(command_array.begin(), command_array.end(),
                     [](const QString &text) { return os_bytes(text) == text.toUtf8(); });
+    if (utf8) {
+        return;
+    }
     // Like QProcess itself, a program without a slash is looked up on PATH; one that is not
     // found is left to QProcess, which reports it.
     const QString program = command_array.first().contains(u'/')
                                 ? command_array.first()
                                 : QStandardPaths::findExecutable(command_array.first());
-    if (utf8 || program.isEmpty()) {
+    if (program.isEmpty()) {
         return;
     }
     // QProcess hands every argument over as UTF-8, which cannot carry a byte that is not part

@@ -73,8 +73,13 @@ void runTypicalRequest(const World &world) {
     const auto kernel = [&] { return world.addresses(name); };
     // 1. The PC's interface starts on DHCP from the access point's server.
     ASSERT_TRUE(netconfig::enableDHCP(host, name).ok);
-    ASSERT_TRUE(
-        waitFor([&] { return !netconfig::getIpAddresses(host, name).first.isEmpty(); }, 30));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            // Until the lease comes, the interface has its link-local address only.
+            const QStringList addresses = netconfig::getIpAddresses(host, name).first;
+            return !addresses.isEmpty() && !addresses.front().startsWith("169.254.");
+        },
+        30));
     const QString lease = netconfig::getIpAddresses(host, name).first.first();
     const std::string leaseWithPrefix = lease.toStdString() + "/24";
     const Window window;

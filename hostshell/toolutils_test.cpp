@@ -252,6 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return info.param.name; });
 
 TEST(SafeSubprocess, ArgumentThatIsNotUtf8ReachesTheChildAsItsBytes) {
+    if (platform.windows) {
+        GTEST_SKIP() << "arguments are UTF-16 text here, never bytes";
+    }
     const QByteArray name("e\xe9", 2);
     const CommandResult result =
         hostshell::safe_subprocess(child({"args", hostshell::os_text(name), "pc0"}));

@@ -7,18 +7,15 @@ if(NOT MARO_WINE_PREFIX)
 endif()
 
 # Qt's DLLs, and mingw's runtime (libstdc++, libgcc_s, winpthread) that Qt and the tests link.
+include(${CMAKE_CURRENT_LIST_DIR}/MaroMingwRuntime.cmake)
 get_filename_component(MARO_QT_DLL_DIR "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" ABSOLUTE)
 set(MARO_WINDOWS_DLL_DIRS ${MARO_QT_DLL_DIR})
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${found}")
-        message(FATAL_ERROR "mingw-w64's ${dll} not found")
-    endif()
-    get_filename_component(folder "${found}" DIRECTORY)
+foreach(dll IN LISTS MARO_MINGW_RUNTIME_DLLS)
+    get_filename_component(folder "${dll}" DIRECTORY)
     list(APPEND MARO_WINDOWS_DLL_DIRS ${folder})
 endforeach()
 list(REMOVE_DUPLICATES MARO_WINDOWS_DLL_DIRS)
+
 list(TRANSFORM MARO_WINDOWS_DLL_DIRS PREPEND "Z:")
 list(JOIN MARO_WINDOWS_DLL_DIRS "\\;" MARO_WINEPATH)
 

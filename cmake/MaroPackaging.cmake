@@ -25,9 +25,18 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/repair-dbgsym.cmake
 # documentation directory it links to.
 set(CPACK_DEBIAN_PACKAGE_SOURCE ${CPACK_PACKAGE_NAME})
 
+# The copyright holder and the terms, as LICENSE states them, for what each package says of them.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+    message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line followed by its terms")
+endif()
+set(MARO_COPYRIGHT "${CMAKE_MATCH_1}")
+set(MARO_LICENCE_TERMS "${CMAKE_MATCH_2}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+set(generated ${CMAKE_BINARY_DIR}/packaging)
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(MARO_DOC_DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
-    set(generated ${CMAKE_BINARY_DIR}/packaging)
 
     install(FILES packaging/maro-ap-configurator.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -44,15 +53,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 
     # Debian's machine-readable copyright file, with the holder and the licence text of LICENSE,
     # so the two never differ. Blank lines of the text become " ." lines, as the format asks.
-    file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-    if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
-        message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line followed by its terms")
-    endif()
-    set(MARO_COPYRIGHT "${CMAKE_MATCH_1}")
-    string(REPLACE "\n\n" "\n.\n" MARO_LICENCE_TEXT "${CMAKE_MATCH_2}")
+    string(REPLACE "\n\n" "\n.\n" MARO_LICENCE_TEXT "${MARO_LICENCE_TERMS}")
     string(REPLACE "\n" "\n " MARO_LICENCE_TEXT " ${MARO_LICENCE_TEXT}")
     configure_file(packaging/copyright.in ${generated}/copyright @ONLY)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
     # A package's changelog is the history of the package, so its newest entry must be the
     # version being built.
@@ -91,6 +94,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
             DESTINATION ${MARO_DOC_DESTINATION})
     install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
             RENAME ${CPACK_PACKAGE_NAME})
+elseif(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/MaroWindowsPackage.cmake)
 endif()
 
 include(CPack)

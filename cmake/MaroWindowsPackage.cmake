@@ -1,0 +1,65 @@
+# The Windows package: one folder that runs on a Windows machine without Qt, and its zip. Qt
+# finds its plugins in the platforms, styles and imageformats folders beside the executable (it
+# always searches the application's directory), so the folder needs no qt.conf.
+
+# The program's icon and version, as Explorer shows them.
+set(MARO_COMPANY "Lumivar by Dravona")
+get_target_property(MARO_EXECUTABLE_BASE_NAME maro-ap-configurator OUTPUT_NAME)
+set(MARO_EXECUTABLE_NAME ${MARO_EXECUTABLE_BASE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
+set(MARO_ICON_FILE ${PROJECT_SOURCE_DIR}/resources/maro.ico)
+configure_file(packaging/maro-ap-configurator.rc.in ${generated}/maro-ap-configurator.rc @ONLY)
+target_sources(maro-ap-configurator PRIVATE ${generated}/maro-ap-configurator.rc)
+set_source_files_properties(${generated}/maro-ap-configurator.rc
+                            TARGET_DIRECTORY maro-ap-configurator
+                            PROPERTIES OBJECT_DEPENDS ${MARO_ICON_FILE})
+
+# Qt's libraries and the plugins the window uses: the windows platform, the windowsvista style,
+# and the ico reader that makes maro.ico the window's icon (PNG, the logo's format, is built
+# into Qt Gui).
+set(qt_libraries Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+set(qt_plugins platforms=Qt6::QWindowsIntegrationPlugin styles=Qt6::QWindowsVistaStylePlugin
+               imageformats=Qt6::QICOPlugin)
+install(IMPORTED_RUNTIME_ARTIFACTS ${qt_libraries} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(installed_libraries)
+foreach(library IN LISTS qt_libraries)
+    list(APPEND installed_libraries ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${library}>)
+endforeach()
+foreach(entry IN LISTS qt_plugins)
+    string(REPLACE "=" ";" entry "${entry}")
+    list(GET entry 0 folder)
+    list(GET entry 1 plugin)
+    install(IMPORTED_RUNTIME_ARTIFACTS ${plugin}
+            LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR}/${folder})
+    list(APPEND installed_libraries ${CMAKE_INSTALL_BINDIR}/${folder}/$<TARGET_FILE_NAME:${plugin}>)
+endforeach()
+
+# The compiler's runtime, which the program and Qt link.
+if(MINGW)
+    include(${CMAKE_CURRENT_LIST_DIR}/MaroMingwRuntime.cmake)
+    install(PROGRAMS ${MARO_MINGW_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+    foreach(dll IN LISTS MARO_MINGW_RUNTIME_DLLS)
+        get_filename_component(name "${dll}" NAME)
+        list(APPEND installed_libraries ${CMAKE_INSTALL_BINDIR}/${name})
+    endforeach()
+elseif(MSVC)
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
+    include(InstallRequiredSystemLibraries)
+endif()
+
+# `cmake --install --strip` and CPack strip the program only, as a target of this project; the
+# copied libraries carry their symbol tables too, which more than double the folder.
+if(CMAKE_STRIP)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(library IN ITEMS ${installed_libraries})
+                execute_process(COMMAND \"${CMAKE_STRIP}\"
+                                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${library}\"
+                                COMMAND_ERROR_IS_FATAL ANY)
+            endforeach()
+        endif()")
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME LICENSE.txt)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_STRIP_FILES ON)

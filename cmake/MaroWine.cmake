@@ -16,6 +16,16 @@ foreach(dll IN LISTS MARO_MINGW_RUNTIME_DLLS)
 endforeach()
 list(REMOVE_DUPLICATES MARO_WINDOWS_DLL_DIRS)
 
+# The Windows package, unpacked and started in a Wine prefix of its own, with Qt and mingw's
+# runtime hidden from it.
+get_filename_component(qt_prefix "${QT6_INSTALL_PREFIX}" ABSOLUTE)
+set(mingw_dirs ${MARO_WINDOWS_DLL_DIRS})
+list(REMOVE_ITEM mingw_dirs ${MARO_QT_DLL_DIR})
+add_test(NAME package_test
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/wine/package_test.sh ${CMAKE_BINARY_DIR}
+                 ${PROJECT_VERSION} ${qt_prefix} ${mingw_dirs})
+set_tests_properties(package_test PROPERTIES LABELS system SKIP_RETURN_CODE 77 TIMEOUT 180)
+
 list(TRANSFORM MARO_WINDOWS_DLL_DIRS PREPEND "Z:")
 list(JOIN MARO_WINDOWS_DLL_DIRS "\\;" MARO_WINEPATH)
 

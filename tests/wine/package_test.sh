@@ -46,7 +46,8 @@ for binary in "${binaries[@]}"; do
     ! "$objdump" -h "$folder/$binary" | grep -qF ' .debug_' || fail "$binary has debugging sections"
 done
 
-# The version resource Explorer shows, and the icon: all sizes of maro.ico.
+# The version resource Explorer shows, and the icon with every size of maro.ico (windres writes
+# each size as an octal escape, 256 as 0).
 x86_64-w64-mingw32-windres -i "$folder/MaroAPConfigurator.exe" -O rc >"$work/resources.rc"
 for line in "FILEVERSION ${version//./, }, 0" "VALUE \"ProductVersion\", \"$version\"" \
     'VALUE "ProductName", "Maro AccessPoint Configurator"' \
@@ -54,10 +55,15 @@ for line in "FILEVERSION ${version//./, }, 0" "VALUE \"ProductVersion\", \"$vers
     'VALUE "OriginalFilename", "MaroAPConfigurator.exe"'; do
     grep -qF "$line" "$work/resources.rc" || fail "the version resource lacks: $line"
 done
-icon_sizes=$(sed -n 's/.*"\\\([0-7]*\)\\[0-7]*\\000\\000", 1, 32,.*/\1/p' "$work/resources.rc" |
-    tr '\n' ' ')
-[[ $icon_sizes == "020 040 060 000 " ]] ||
-    fail "the icon group holds sizes (octal) $icon_sizes, not 16, 32, 48 and 256"
+icon_sizes=
+while read -r octal; do
+    size=$((8#$octal))
+    if ((size == 0)); then size=256; fi
+    icon_sizes+="$size "
+done < <(sed -n 's/.*"\\\([0-7]*\)\\[0-7]*\\000\\000", [0-9]*, [0-9]*,.*/\1/p' "$work/resources.rc")
+ico_sizes=$(identify -format '%w ' "$folder/maro.ico")
+[[ -n $ico_sizes && $icon_sizes == "$ico_sizes" ]] ||
+    fail "the program's icon has the sizes $icon_sizes, maro.ico $ico_sizes"
 
 # A new prefix, made and used inside the namespaces with only the folder's own libraries to be
 # found: no WINEPATH, no Qt variable, the build machine's Qt and mingw folders hidden.
@@ -88,7 +94,7 @@ env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" XAUTHORITY="${XAU
             sleep 0.2
         done
         xwininfo -root -tree >"$work/windows"
-        # The program and the prefix'"'"'s server end here, if they have not already.
+        # The program and the server of the prefix end here, if they have not already.
         wineserver -k || true
         wait || true' sh "$work" "$folder/MaroAPConfigurator.exe" "$title" "${hidden[@]}" ||
     fail "the run in the namespaces failed: $(cat "$work"/wineboot.log "$work"/program.log)"

@@ -3,12 +3,15 @@
 //   print TEXT STATUS   writes TEXT and exits with STATUS
 //   stdin               reads standard input to its end and reports how many bytes came
 //   flood BYTES         writes BYTES to standard output and as many to standard error
+//   sleep MS            writes "asleep\n", then sleeps MS milliseconds
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 int main(int argc, char **argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
@@ -40,6 +43,12 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
-    std::fputs("usage: testchild args|print|stdin|flood ...\n", stderr);
+    if (mode == "sleep" && argc == 3) {
+        std::puts("asleep");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[2])));
+        return 0;
+    }
+    std::fputs("usage: testchild args|print|stdin|flood|sleep ...\n", stderr);
     return 2;
 }

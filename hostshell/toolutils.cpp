@@ -4,6 +4,8 @@
 
 #include <QDebug>
 #include <QTemporaryFile>
+#include <QTimer>
+#include <memory>
 #include <stdexcept>
 
 namespace hostshell {
@@ -54,9 +56,8 @@ Run run_to_end(QProcess &process) {
     return run;
 }
 
-CommandResult run_logged(QProcess &process, const QString &shown) {
-    qInfo().noquote() << shown;
-    Run run = run_to_end(process);
+// The result of a run that has ended, and its error records when it failed.
+CommandResult logged_outcome(const Run &run, const QString &shown) {
     if (!run.started) {
         qCritical().noquote() << QStringLiteral("OSError") + run.start_error;
         return {false, run.start_error.toUtf8()};
@@ -68,6 +69,11 @@ CommandResult run_logged(QProcess &process, const QString &shown) {
         return {false, run.output};
     }
     return {true, run.output};
+}
+
+CommandResult run_logged(QProcess &process, const QString &shown) {
+    qInfo().noquote() << shown;
+    return logged_outcome(run_to_end(process), shown);
 }
 
 // An argument list in a log record: each element quoted, so blanks inside one stay visible.
@@ -103,6 +109,54 @@ CommandResult safe_subprocess(const QString &command_line) {
     QProcess process;
     platform::set_command_line(process, command_line);
     return run_logged(process, command_line);
+}
+
+void start_subprocess(const QStringList &command_array, std::chrono::milliseconds time_limit,
+                      QObject *context, std::function<void(CommandResult)> done) {
+    const QString shown = shown_arguments(command_array);
+    qInfo().noquote() << shown;
+    // A child of context: destroying context destroys the process, which kills and reaps it.
+    auto *process = new QProcess(context);
+    if (!command_array.isEmpty()) {
+        process->setProgram(command_array.first());
+        process->setArguments(command_array.mid(1));
+    }
+    LaunchOptions options = subprocess_args(false);
+    options.capture_stdout = true;
+    apply(*process, options);
+
+    // The result goes out through context's event queue rather than from inside QProcess's own
+    // signal, so done may destroy context, and with it the process, without pulling the process
+    // out from under its own code.
+    auto finish = [process, context, shown, done = std::move(done)](const Run &run) {
+        const CommandResult result = logged_outcome(run, shown);
+        process->disconnect();
+        process->deleteLater();
+        QMetaObject::invokeMethod(
+            context, [done, result] { done(result); }, Qt::QueuedConnection);
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, finish](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             finish({false, false, {}, process->errorString()});
+                         }
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, finish](int exit_code, QProcess::ExitStatus status) {
+                         finish({true,
+                                 status == QProcess::NormalExit && exit_code == 0,
+                                 process->readAllStandardOutput(),
+                                 {}});
+                     });
+    auto *limit = new QTimer(process);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, process, &QProcess::kill);
+
+    process->start();
+    if (options.close_stdin) {
+        process->closeWriteChannel();
+    }
+    limit->start(time_limit);
 }
 
 QString call_subprocess(const QString &command) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -44,6 +46,13 @@ CommandResult safe_subprocess(const QStringList &command_array);
 
 /// Runs one command line through the system command interpreter.
 CommandResult safe_subprocess(const QString &command_line);
+
+/// Starts an argument list as safe_subprocess runs it, with the same log records, and returns
+/// at once. done receives the same result from the calling thread's event loop once the child
+/// has ended; a child still running after time_limit is killed, which counts as a failure.
+/// Destroying context (never null) before then ends the child and drops its result.
+void start_subprocess(const QStringList &command_array, std::chrono::milliseconds time_limit,
+                      QObject *context, std::function<void(CommandResult)> done);
 
 /// Runs a command line through the system command interpreter and returns its output; on
 /// failure "OSERROR " plus the system's message, or the command, a blank and the output.

@@ -90,6 +90,9 @@ Host FakeNetsh::host() {
     return Host{
         [this] { return queryInterfaces(); },
         [this](const QStringList &command) { return runCommand(command); },
+        [this](const QStringList &command, QObject *context, CommandCallback done) {
+            startCommand(command, context, std::move(done));
+        },
     };
 }
 
@@ -146,6 +149,12 @@ hostshell::CommandResult FakeNetsh::runCommand(const QStringList &command) {
         }
     }
     return answer(command.mid(1));
+}
+
+void FakeNetsh::startCommand(const QStringList &command, QObject *context, CommandCallback done) {
+    QMetaObject::invokeMethod(
+        context, [done = std::move(done), result = runCommand(command)] { done(result); },
+        Qt::QueuedConnection);
 }
 
 hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {

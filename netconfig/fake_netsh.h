@@ -88,6 +88,11 @@ public:
     /// fails as one that cannot be started, with an operating-system style message.
     hostshell::CommandResult runCommand(const QStringList &command);
 
+    /// The asynchronous runner: runs the command as runCommand does at once, recorded the same
+    /// way, and hands its result to done through context's event queue, as a child's end
+    /// arrives; nothing arrives once context is gone.
+    void startCommand(const QStringList &command, QObject *context, CommandCallback done);
+
     /// Makes the run at position index of commands() (0 for the first) fail with exactly
     /// output as its output, without touching the table.
     void failRun(int index, QByteArray output);

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,13 +33,22 @@ struct InterfaceSnapshot {
     QHash<QString, bool> up; ///< operational (up and running); a missing name counts as down
 };
 
-/// The operating system as this library sees it: the interface query and the command runner.
+/// Receives the result of a command started through Host::startCommand.
+using CommandCallback = std::function<void(hostshell::CommandResult)>;
+
+/// The operating system as this library sees it: the interface query and the command runner,
+/// blocking and asynchronous.
 struct Host {
     std::function<InterfaceSnapshot()> queryInterfaces;
+    /// Runs a command to its end.
     std::function<hostshell::CommandResult(const QStringList &)> runCommand;
+    /// Starts a command and returns at once; the callback gets its result from the calling
+    /// thread's event loop. Destroying the context object first ends the command, and the
+    /// callback is not called.
+    std::function<void(const QStringList &, QObject *context, CommandCallback)> startCommand;
 };
 
-/// The real system: QNetworkInterface and safe_subprocess.
+/// The real system: QNetworkInterface, safe_subprocess and start_subprocess.
 Host systemHost();
 
 /// The qualifying interfaces, position by position, all from one snapshot.
@@ -51,6 +61,15 @@ struct InterfaceLists {
 /// Names, info texts and up flags of the qualifying interfaces from a single snapshot.
 InterfaceLists getNetInterfaces(const Host &host);
 
+/// What getNetInterfaces gives, but without any DHCP mark: one snapshot and no command run.
+InterfaceLists getNetInterfacesUnprobed(const Host &host);
+
+/// Starts the DHCP probes of all of lists' interfaces at once and returns at once. done receives
+/// lists with the DHCP mark added as getNetInterfaces adds it, from the calling thread's event
+/// loop once every probe has answered. Destroying context first ends the probes instead.
+void startDHCPProbes(const Host &host, InterfaceLists lists, QObject *context,
+                     std::function<void(InterfaceLists)> done);
+
 /// The names of the qualifying interfaces.
 QStringList getNetInterfacesNames(const Host &host);
 
@@ -62,6 +81,11 @@ std::pair<QStringList, QStringList> getIpAddresses(const Host &host, const QStri
 
 /// Whether netsh reports the interface as configured through DHCP.
 bool hasDHCP(const Host &host, const QString &interfaceName);
+
+/// Starts the probe of hasDHCP and returns at once; done receives its answer from the calling
+/// thread's event loop, unless context is destroyed first.
+void startHasDHCP(const Host &host, const QString &interfaceName, QObject *context,
+                  std::function<void(bool)> done);
 
 /// Adds a static address and puts back any address the interface lost on the way.
 /// Returns the last netsh run's result.

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QNetworkAddressEntry>
 #include <QNetworkInterface>
+#include <chrono>
 
 namespace netconfig {
 
@@ -42,12 +43,20 @@ InterfaceSnapshot querySystemInterfaces() {
     return snapshot;
 }
 
+// A started command that has not ended by then is taken for hung: killed, it counts as failed,
+// and a DHCP probe as "no DHCP", so one stuck netsh cannot hold a refresh up for good.
+constexpr std::chrono::seconds STARTED_COMMAND_TIME_LIMIT{10};
+
 } // namespace
 
 Host systemHost() {
     return Host{
         querySystemInterfaces,
         [](const QStringList &command) { return hostshell::safe_subprocess(command); },
+        [](const QStringList &command, QObject *context, CommandCallback done) {
+            hostshell::start_subprocess(command, STARTED_COMMAND_TIME_LIMIT, context,
+                                        std::move(done));
+        },
     };
 }
 

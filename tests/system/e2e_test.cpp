@@ -71,6 +71,8 @@ protected:
         window_ = std::make_unique<maro::MainWindow>(netconfig::systemHost(), maro::openInBrowser);
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        // The DHCP marks come with the probes' answers, after the first paint.
+        ASSERT_TRUE(waitFor([this] { return !window_->isBusy(); }, 30));
     }
 
     template <typename T> T *find(const char *name) const {
@@ -78,8 +80,10 @@ protected:
         EXPECT_NE(widget, nullptr) << "no widget " << name;
         return widget;
     }
+    // Clicks and waits until netsh, and the refresh after it, are done.
     void click(const char *button) {
         QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, 60)) << button;
     }
     QString entry() const { return window_->findChild<QRadioButton *>("radioButton_1")->text(); }
     QString status() const { return find<QLabel>("statusLabel")->text(); }

@@ -48,7 +48,7 @@ struct Host {
     std::function<void(const QStringList &, QObject *context, CommandCallback)> startCommand;
 };
 
-/// The real system: QNetworkInterface, safe_subprocess and start_subprocess.
+/// The real system: its interface query, safe_subprocess and start_subprocess.
 Host systemHost();
 
 /// The qualifying interfaces, position by position, all from one snapshot.

@@ -550,8 +550,8 @@ void MainWindow::addIp() {
     }
     const QString address = localIp_.dottedText();
     const QString mask = localMask_.dottedText();
-    runInBackground(QString::fromUtf8(STATUS_ADDING).arg(address, mask, name), [host = host_, name,
-                                                                                address, mask] {
+    const QString running = QString::fromUtf8(STATUS_ADDING).arg(address, mask, name);
+    runInBackground(running, [host = host_, name, address, mask] {
         const hostshell::CommandResult result = netconfig::addIpAddress(host, name, address, mask);
         return result.ok ? QString::fromUtf8(STATUS_ADDED).arg(address, mask, name)
                          : QString::fromUtf8(STATUS_ADD_FAILED)
@@ -569,8 +569,8 @@ void MainWindow::deleteIp() {
         return;
     }
     const QString address = localIp_.dottedText();
-    runInBackground(QString::fromUtf8(STATUS_DELETING).arg(address, name), [host = host_, name,
-                                                                            address] {
+    const QString running = QString::fromUtf8(STATUS_DELETING).arg(address, name);
+    runInBackground(running, [host = host_, name, address] {
         const std::optional<hostshell::CommandResult> result =
             netconfig::deleteIpAddress(host, name, address);
         if (!result) {

@@ -7,11 +7,12 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHostAddress>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -74,15 +75,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
-/// The wait cursor for as long as an action runs, since the window cannot repaint meanwhile.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
-
 QString entryText(const QString &name, const QString &info) {
     return name + u' ' + info;
 }
@@ -137,7 +129,21 @@ QPushButton *button(const char *name, const char *text) {
     return pushButton;
 }
 
+/// What an address command's worker thread hands back: the report, or an unexpected error.
+struct Outcome {
+    QString report;
+    std::optional<QString> error;
+};
+
 } // namespace
+
+BusyCursor::BusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor() {
+    QApplication::restoreOverrideCursor();
+}
 
 MainWindow::MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWidget *parent)
     : QWidget(parent), host_(std::move(host)), launchBrowser_(std::move(launchBrowser)) {
@@ -151,17 +157,62 @@ MainWindow::MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWid
     layout->addWidget(createInterfaceSelector());
     layout->addWidget(createPanels(), 1);
     layout->addWidget(createStatusLabel());
+
+    // The list shows at once; the DHCP marks follow once the probes, started after the first
+    // paint so that it waits for none of them, have answered.
+    beginJob(QString::fromUtf8(STATUS_PROBING));
+    connect(this, &MainWindow::painted, this, [this] {
+        runAction([this] {
+            startProbes({interfacesNames_, interfacesInfos_, interfacesState_}, [this] {
+                report({});
+                endJob();
+            });
+        });
+    });
 }
 
 MainWindow::~MainWindow() {
-    // A running check uses this window's host and reports here; it ends within its limit.
-    for (QThread *check : findChildren<QThread *>()) {
-        check->wait();
+    // An address change runs to its end, put-back of lost addresses included: stopping netsh
+    // half-way could leave the interface without the addresses it had. A check of the way to
+    // the access point uses this window's host and reports here; it ends within its limit.
+    for (QThread *thread : findChildren<QThread *>()) {
+        thread->wait();
     }
 }
 
 int MainWindow::var() const {
     return std::max(interfaceGroup_->checkedId(), 0);
+}
+
+bool MainWindow::isBusy() const {
+    return busy_;
+}
+
+void MainWindow::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        // Queued, so that whatever waits for the first paint starts once it is on screen.
+        QMetaObject::invokeMethod(this, &MainWindow::painted, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    if (worker_ != nullptr) {
+        // An address change is under way: the window closes once it, and its put-back of lost
+        // addresses, is done (see runInBackground).
+        closeRequested_ = true;
+        report(QString::fromUtf8(STATUS_CLOSING));
+        event->ignore();
+        return;
+    }
+    // Probes only read; ending them leaves nothing half done.
+    delete probes_;
+    probes_ = nullptr;
+    if (busy_) {
+        endJob();
+    }
+    QWidget::closeEvent(event);
 }
 
 QWidget *MainWindow::createTitleFrame() {
@@ -170,8 +221,7 @@ QWidget *MainWindow::createTitleFrame() {
     auto *mainText = new QLabel(QString::fromUtf8(TEXT_INSTRUCTIONS));
     mainText->setObjectName(QStringLiteral("mainText"));
     QPushButton *refreshButton = button("refreshButton", TEXT_REFRESH);
-    connect(refreshButton, &QPushButton::clicked, this,
-            [this] { runAction([this] { refresh(); }); });
+    connectCommand(refreshButton, [this] { updateInterfacesInfo(); });
 
     auto *layout = new QHBoxLayout(titleFrame);
     // The row keeps 8 px left and right and 5 px above and below; the button 10 px more.
@@ -195,7 +245,7 @@ QLabel *MainWindow::createRadioButtonLabel() {
 
 QWidget *MainWindow::createInterfaceSelector() {
     // Names, infos and up flags from one reading, so they describe the same interfaces.
-    netconfig::InterfaceLists lists = netconfig::getNetInterfaces(host_);
+    netconfig::InterfaceLists lists = netconfig::getNetInterfacesUnprobed(host_);
     interfacesNames_ = std::move(lists.interfacesNames);
     interfacesInfos_ = std::move(lists.interfacesInfos);
     interfacesState_ = std::move(lists.interfacesState);
@@ -342,10 +392,9 @@ QFrame *MainWindow::createLocalButtonsRow() {
     QPushButton *addButton = button("addButton", TEXT_ADD_IP);
     QPushButton *deleteButton = button("deleteButton", TEXT_DELETE_IP);
     QPushButton *dhcpButton = button("dhcpButton", TEXT_SET_DHCP_IP);
-    connect(addButton, &QPushButton::clicked, this, [this] { runAction([this] { addIp(); }); });
-    connect(deleteButton, &QPushButton::clicked, this,
-            [this] { runAction([this] { deleteIp(); }); });
-    connect(dhcpButton, &QPushButton::clicked, this, [this] { runAction([this] { setDhcp(); }); });
+    connectCommand(addButton, [this] { addIp(); });
+    connectCommand(deleteButton, [this] { deleteIp(); });
+    connectCommand(dhcpButton, [this] { setDhcp(); });
 
     auto *layout = new QHBoxLayout(localIpButtonsFrame);
     // 15 px on either side of each button, 10 px above and below.
@@ -380,7 +429,10 @@ QFrame *MainWindow::createLogoFrame() {
     if (QFileInfo::exists(logoPath)) {
         auto *logo = new QLabel;
         logo->setObjectName(QStringLiteral("logo"));
-        logo->setPixmap(QPixmap(logoPath));
+        // Named, the format needs no guessing, for which Qt would load every image plugin.
+        QImageReader reader(logoPath, "png");
+        reader.setAutoDetectImageFormat(false);
+        logo->setPixmap(QPixmap::fromImage(reader.read()));
         layout->addWidget(logo, 0, Qt::AlignLeft);
     }
     return logoFrame;
@@ -408,9 +460,32 @@ QString MainWindow::AddressRow::dottedText() const {
 }
 
 void MainWindow::updateInterfacesInfo() {
-    // One reading, matched by name: each entry keeps describing the interface it was built for,
-    // whatever appeared or vanished before it in the system's list.
-    const netconfig::InterfaceLists fresh = netconfig::getNetInterfaces(host_);
+    if (busy_) {
+        return;
+    }
+    beginJob(QString::fromUtf8(STATUS_REFRESHING));
+    startProbes(netconfig::getNetInterfacesUnprobed(host_), [this] {
+        report(QString::fromUtf8(STATUS_REFRESHED));
+        endJob();
+    });
+}
+
+void MainWindow::startProbes(netconfig::InterfaceLists reading, std::function<void()> then) {
+    probes_ = new QObject(this);
+    netconfig::startDHCPProbes(host_, std::move(reading), probes_,
+                               [this, then = std::move(then)](netconfig::InterfaceLists fresh) {
+                                   probes_->deleteLater();
+                                   probes_ = nullptr;
+                                   runAction([&] {
+                                       rewriteEntries(fresh);
+                                       then();
+                                   });
+                               });
+}
+
+void MainWindow::rewriteEntries(const netconfig::InterfaceLists &fresh) {
+    // Matched by name: each entry keeps describing the interface it was built for, whatever
+    // appeared or vanished before it in the system's list.
     for (qsizetype i = 0; i < radioButtonArray_.size(); ++i) {
         const QString &name = interfacesNames_.at(i);
         QRadioButton *entry = radioButtonArray_.at(i);
@@ -422,6 +497,59 @@ void MainWindow::updateInterfacesInfo() {
         }
         entry->setText(entryText(name, fresh.interfacesInfos.at(at)));
         entry->setEnabled(fresh.interfacesState.at(at));
+    }
+}
+
+void MainWindow::runInBackground(const QString &running, std::function<QString()> work) {
+    beginJob(running);
+    auto outcome = std::make_shared<Outcome>();
+    // The work gets copies of everything it needs and touches no widget.
+    worker_ = QThread::create([work = std::move(work), outcome] {
+        try {
+            outcome->report = work();
+        } catch (const std::exception &error) {
+            outcome->error = QString::fromLocal8Bit(error.what());
+        }
+    });
+    worker_->setParent(this);
+    connect(worker_, &QThread::finished, this, [this, outcome] {
+        worker_->wait();
+        worker_->deleteLater();
+        worker_ = nullptr;
+        if (outcome->error) {
+            report(QString::fromUtf8(STATUS_UNEXPECTED_ERROR).arg(*outcome->error));
+            endJob();
+        } else if (closeRequested_) {
+            endJob();
+        } else {
+            runAction([this, outcome] {
+                startProbes(netconfig::getNetInterfacesUnprobed(host_), [this, outcome] {
+                    report(outcome->report);
+                    endJob();
+                });
+            });
+        }
+    });
+    worker_->start();
+}
+
+void MainWindow::beginJob(const QString &running) {
+    busy_ = true;
+    busyCursor_.emplace();
+    for (QPushButton *commandButton : commandButtons_) {
+        commandButton->setEnabled(false);
+    }
+    report(running);
+}
+
+void MainWindow::endJob() {
+    busy_ = false;
+    busyCursor_.reset();
+    for (QPushButton *commandButton : commandButtons_) {
+        commandButton->setEnabled(true);
+    }
+    if (closeRequested_) {
+        close();
     }
 }
 
@@ -439,8 +567,9 @@ bool MainWindow::launchWebBrowser() {
 }
 
 void MainWindow::checkAccessPoint(const QString &address, const QString &prefix) {
-    // The link-layer check speaks IPv4 only, and needs an interface to look through.
-    if (var() == 0 || QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol) {
+    // The link-layer check speaks IPv4 only (a valid address with a colon is IPv6), and needs
+    // an interface to look through.
+    if (var() == 0 || address.contains(u':')) {
         return;
     }
     const QString name = selectedInterfaceName();
@@ -486,11 +615,13 @@ void MainWindow::addIp() {
     }
     const QString address = localIp_.dottedText();
     const QString mask = localMask_.dottedText();
-    const hostshell::CommandResult result = netconfig::addIpAddress(host_, name, address, mask);
-    updateInterfacesInfo();
-    report(result.ok ? QString::fromUtf8(STATUS_ADDED).arg(address, mask, name)
-                     : QString::fromUtf8(STATUS_ADD_FAILED)
-                           .arg(address, mask, name, commandMessage(result)));
+    const QString running = QString::fromUtf8(STATUS_ADDING).arg(address, mask, name);
+    runInBackground(running, [host = host_, name, address, mask] {
+        const hostshell::CommandResult result = netconfig::addIpAddress(host, name, address, mask);
+        return result.ok ? QString::fromUtf8(STATUS_ADDED).arg(address, mask, name)
+                         : QString::fromUtf8(STATUS_ADD_FAILED)
+                               .arg(address, mask, name, commandMessage(result));
+    });
 }
 
 void MainWindow::deleteIp() {
@@ -503,16 +634,18 @@ void MainWindow::deleteIp() {
         return;
     }
     const QString address = localIp_.dottedText();
-    const std::optional<hostshell::CommandResult> result =
-        netconfig::deleteIpAddress(host_, name, address);
-    updateInterfacesInfo();
-    if (!result) {
-        report(QString::fromUtf8(STATUS_DELETE_LAST).arg(address, name));
-    } else if (result->ok) {
-        report(QString::fromUtf8(STATUS_DELETED).arg(address, name));
-    } else {
-        report(QString::fromUtf8(STATUS_DELETE_FAILED).arg(address, name, commandMessage(*result)));
-    }
+    const QString running = QString::fromUtf8(STATUS_DELETING).arg(address, name);
+    runInBackground(running, [host = host_, name, address] {
+        const std::optional<hostshell::CommandResult> result =
+            netconfig::deleteIpAddress(host, name, address);
+        if (!result) {
+            return QString::fromUtf8(STATUS_DELETE_LAST).arg(address, name);
+        }
+        if (result->ok) {
+            return QString::fromUtf8(STATUS_DELETED).arg(address, name);
+        }
+        return QString::fromUtf8(STATUS_DELETE_FAILED).arg(address, name, commandMessage(*result));
+    });
 }
 
 void MainWindow::setDhcp() {
@@ -521,24 +654,35 @@ void MainWindow::setDhcp() {
         return;
     }
     const QString name = selectedInterfaceName();
-    const hostshell::CommandResult result = netconfig::enableDHCP(host_, name);
-    updateInterfacesInfo();
-    report(result.ok ? QString::fromUtf8(STATUS_DHCP_SET).arg(name)
-                     : QString::fromUtf8(STATUS_DHCP_FAILED).arg(name, commandMessage(result)));
+    runInBackground(QString::fromUtf8(STATUS_SETTING_DHCP).arg(name), [host = host_, name] {
+        const hostshell::CommandResult result = netconfig::enableDHCP(host, name);
+        return result.ok ? QString::fromUtf8(STATUS_DHCP_SET).arg(name)
+                         : QString::fromUtf8(STATUS_DHCP_FAILED).arg(name, commandMessage(result));
+    });
 }
 
-void MainWindow::refresh() {
-    updateInterfacesInfo();
-    report(QString::fromUtf8(STATUS_REFRESHED));
+void MainWindow::connectCommand(QPushButton *commandButton, std::function<void()> action) {
+    commandButtons_.append(commandButton);
+    // The button is disabled while the window is busy; the check holds for any other way of
+    // clicking it too.
+    connect(commandButton, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        if (!busy_) {
+            runAction(action);
+        }
+    });
 }
 
 void MainWindow::runAction(const std::function<void()> &action) {
     try {
-        const BusyCursor busy;
         action();
     } catch (const std::exception &error) {
         report(
             QString::fromUtf8(STATUS_UNEXPECTED_ERROR).arg(QString::fromLocal8Bit(error.what())));
+        if (busy_ && worker_ == nullptr) {
+            delete probes_;
+            probes_ = nullptr;
+            endJob();
+        }
     }
 }
 

@@ -8,8 +8,11 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
+class QPushButton;
+class QThread;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -17,27 +20,52 @@ class QRadioButton;
 
 namespace maro {
 
+/// The wait cursor, for as long as it lives.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
 /// The configurator's window: the interface list, the address panels and their actions.
 class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    /// Reads the interfaces once through host to build the list; the actions run their netsh
+    /// Reads the interfaces once through host to build the list, and adds the DHCP marks once
+    /// the probes started after the first paint have answered; the actions run their netsh
     /// commands through host too, and Connect to AP hands its address to launchBrowser.
     MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWidget *parent = nullptr);
-    /// Waits for a check of the way to the access point that is still running.
+    /// Waits for an address change that is still under way, and for a check of the way to the
+    /// access point; ends running probes.
     ~MainWindow() override;
 
     /// The selection: the 1-based position of the chosen entry, 0 when the list is empty.
     int var() const;
 
-    /// Rewrites every entry from one fresh reading of the interfaces; adds and removes none.
+    /// Whether netsh works for the window: the buttons that would start another command are
+    /// disabled meanwhile, and the status line says what runs.
+    bool isBusy() const;
+
+    /// Starts a refresh, unless the window is busy: one fresh reading of the interfaces, whose
+    /// probes all run at once; every entry is rewritten when they have answered. Adds and
+    /// removes no entry.
     void updateInterfacesInfo();
 
     /// Opens the access point's address in the browser; true when a browser was started.
     /// Meanwhile the way to it through the selected interface is checked, off the window's
     /// thread, and the status line then tells what was found.
     bool launchWebBrowser();
+
+signals:
+    /// Emitted once, after the window's first paint has gone out.
+    void painted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     /// A caption and its four fields, which together hold one dotted address.
@@ -73,10 +101,20 @@ private:
     void addIp();
     void deleteIp();
     void setDhcp();
-    void refresh();
-    /// Runs one button's action under the busy cursor; an unexpected error ends that action
-    /// only and is reported on the status line.
+    /// Makes commandButton start action when clicked while the window is not busy, and
+    /// disables it while it is.
+    void connectCommand(QPushButton *commandButton, std::function<void()> action);
+    /// Runs one step of an action; an unexpected error ends that action only and is reported
+    /// on the status line.
     void runAction(const std::function<void()> &action);
+    void beginJob(const QString &running);
+    void endJob();
+    /// Runs an address command on a worker thread, so the window goes on painting and
+    /// reacting; work gives the status line's report. Then refreshes and reports.
+    void runInBackground(const QString &running, std::function<QString()> work);
+    /// Starts the probes of reading's interfaces; then rewrites the entries and calls then.
+    void startProbes(netconfig::InterfaceLists reading, std::function<void()> then);
+    void rewriteEntries(const netconfig::InterfaceLists &fresh);
     void report(const QString &text);
     /// Starts the check of the way to address; its outcome follows prefix on the status line,
     /// unless something else has been reported meanwhile.
@@ -99,7 +137,15 @@ private:
     AddressRow localMask_;
     AddressRow apIp_;
     QLabel *statusLabel_ = nullptr;
-    int reports_ = 0; ///< how many reports the status line has had
+    int reports_ = 0;                     ///< how many reports the status line has had
+    QList<QPushButton *> commandButtons_; ///< the ones that start a netsh command
+
+    bool busy_ = false;
+    std::optional<BusyCursor> busyCursor_;
+    QThread *worker_ = nullptr; ///< the address command under way, if any
+    QObject *probes_ = nullptr; ///< the running probes' context; destroying it ends them
+    bool closeRequested_ = false;
+    bool painted_ = false;
 };
 
 } // namespace maro

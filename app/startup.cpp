@@ -32,10 +32,14 @@ int runWindow(const netconfig::Host &host, const BrowserLauncher &launchBrowser)
     QGuiApplication::setDesktopFileName(QString::fromUtf8(DESKTOP_FILE_NAME));
 
     MainWindow window(host, launchBrowser);
-    const QString iconPath = resource_path(QString::fromUtf8(ICO_FILE));
-    if (QFileInfo::exists(iconPath)) {
-        window.setWindowIcon(QIcon(iconPath));
-    }
+    // Reading the icon file loads Qt's icon plugin and every size the file holds; the window's
+    // first paint does not wait for that.
+    QObject::connect(&window, &MainWindow::painted, &window, [&window] {
+        const QString iconPath = resource_path(QString::fromUtf8(ICO_FILE));
+        if (QFileInfo::exists(iconPath)) {
+            window.setWindowIcon(QIcon(iconPath));
+        }
+    });
     window.show();
     return QApplication::exec();
 }

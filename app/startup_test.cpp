@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -37,6 +38,24 @@ const Start STARTS[] = {
 
 class StartUp : public testing::TestWithParam<Start> {};
 
+/// Calls seen with the first top-level window that gets a paint event.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(std::function<void(QWidget *)> seen) : seen_(std::move(seen)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            seen_(static_cast<QWidget *>(watched));
+            seen_ = nullptr;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QWidget *)> seen_;
+};
+
 TEST_P(StartUp, ChecksElevationFirst) {
     const Start &c = GetParam();
     FakeNetsh world({{.name = "eth0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}}});
@@ -50,25 +69,36 @@ TEST_P(StartUp, ChecksElevationFirst) {
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, qApp, &QCoreApplication::quit);
 
+    // Whether the window had its icon already when its first paint came.
+    std::optional<bool> iconAtFirstPaint;
+    FirstPaintWatch watch(
+        [&](QWidget *window) { iconAtFirstPaint = !window->windowIcon().isNull(); });
+    qApp->installEventFilter(&watch);
+
     const maro::Elevation elevation{[&] { return c.admin; }, [&] { ++relaunches; },
                                     [&] { ++searchPathPreparations; }};
     const int status = maro::startUp(elevation, [&] {
         // The children's search path is ready before anything of the window exists.
         EXPECT_EQ(searchPathPreparations, 1);
         ranElevated = true;
-        QTimer::singleShot(0, [&] {
+        // The icon follows the first paint: the user closes the window once it is there.
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (auto *window = qobject_cast<maro::MainWindow *>(widget);
-                    window != nullptr && window->isVisible()) {
+                    window != nullptr && window->isVisible() && !window->windowIcon().isNull()) {
                     title = window->windowTitle();
                     iconSizes = window->windowIcon().availableSizes();
-                    window->close(); // the user closes the window
+                    poll->deleteLater();
+                    window->close();
                 }
             }
         });
+        poll->start(5);
         deadline.start(10000);
         return maro::runWindow(world.host(), [](const QString &) { return true; });
     });
+    qApp->removeEventFilter(&watch);
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(relaunches, c.relaunches);
@@ -82,6 +112,7 @@ TEST_P(StartUp, ChecksElevationFirst) {
             EXPECT_TRUE(iconSizes.contains(size)) << size.width();
         }
         EXPECT_TRUE(deadline.isActive()) << "the window was closed by the test, not the deadline";
+        EXPECT_EQ(iconAtFirstPaint, false) << "the icon is read after the first paint";
     }
 }
 

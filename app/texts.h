@@ -67,5 +67,12 @@ inline constexpr char STATUS_INVALID_ADDRESS[] = "%1: \"%2\" is not a valid IP a
 inline constexpr char STATUS_INVALID_MASK[] = "%1: \"%2\" is not a valid netmask.";
 inline constexpr char STATUS_NO_MESSAGE[] = "netsh gave no reason.";
 inline constexpr char STATUS_UNEXPECTED_ERROR[] = "Unexpected error: %1";
+// What the status line says while netsh works.
+inline constexpr char STATUS_ADDING[] = "Adding %1/%2 to %3...";
+inline constexpr char STATUS_DELETING[] = "Deleting %1 from %2...";
+inline constexpr char STATUS_SETTING_DHCP[] = "Switching %1 to DHCP...";
+inline constexpr char STATUS_REFRESHING[] = "Refreshing the list of network interfaces...";
+inline constexpr char STATUS_PROBING[] = "Asking netsh which interfaces use DHCP...";
+inline constexpr char STATUS_CLOSING[] = "The window closes as soon as netsh has finished...";
 
 } // namespace maro

@@ -4,6 +4,7 @@
 //   stdin               reads standard input to its end and reports how many bytes came
 //   flood BYTES         writes BYTES to standard output and as many to standard error
 //   hang PIDFILE        writes its pid to PIDFILE, says so on standard output, and never ends
+//   sleep MS            writes "asleep\n", then sleeps MS milliseconds
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +100,12 @@ int main(int argc, char **argv) {
             std::this_thread::sleep_for(std::chrono::hours(1));
         }
     }
-    std::fputs("usage: testchild args|print|stdin|flood|hang ...\n", stderr);
+    if (mode == "sleep" && args.size() == 3) {
+        std::puts("asleep");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(args[2].c_str())));
+        return 0;
+    }
+    std::fputs("usage: testchild args|print|stdin|flood|hang|sleep ...\n", stderr);
     return 2;
 }

@@ -4,8 +4,10 @@
 
 #include <QDebug>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace hostshell {
@@ -73,10 +75,9 @@ Run run_to_end(QProcess &process, std::chrono::milliseconds time_limit) {
     return run;
 }
 
-CommandResult run_logged(QProcess &process, const QString &shown,
-                         std::chrono::milliseconds time_limit) {
-    qInfo().noquote() << shown;
-    Run run = run_to_end(process, time_limit);
+// The result of a run that has ended, and its error records when it failed.
+CommandResult logged_outcome(const Run &run, const QString &shown,
+                             std::chrono::milliseconds time_limit) {
     if (!run.started) {
         qCritical().noquote() << QStringLiteral("OSError") + run.start_error;
         return {false, run.start_error.toUtf8()};
@@ -97,6 +98,12 @@ CommandResult run_logged(QProcess &process, const QString &shown,
         return {false, run.output};
     }
     return {true, run.output};
+}
+
+CommandResult run_logged(QProcess &process, const QString &shown,
+                         std::chrono::milliseconds time_limit) {
+    qInfo().noquote() << shown;
+    return logged_outcome(run_to_end(process, time_limit), shown, time_limit);
 }
 
 // One well-formed UTF-8 sequence at the start of bytes: its length, or 0 for none.
@@ -201,6 +208,59 @@ QByteArray os_bytes(const QString &text) {
         }
     }
     return bytes;
+}
+
+void start_subprocess(const QStringList &command_array, std::chrono::milliseconds time_limit,
+                      QObject *context, std::function<void(CommandResult)> done) {
+    const QString shown = shown_arguments(command_array);
+    qInfo().noquote() << shown;
+    // A child of context: destroying context destroys the process, which kills and reaps it.
+    auto *process = new QProcess(context);
+    if (!command_array.isEmpty()) {
+        platform::set_argument_list(*process, command_array);
+    }
+    LaunchOptions options = subprocess_args(false);
+    options.capture_stdout = true;
+    apply(*process, options);
+    auto *limit = new QTimer(process);
+    limit->setSingleShot(true);
+
+    // The result goes out through context's event queue rather than from inside QProcess's own
+    // signal, so done may destroy context, and with it the process, without pulling the process
+    // out from under its own code.
+    auto finish = [process, context, shown, time_limit, done = std::move(done)](const Run &run) {
+        const CommandResult result = logged_outcome(run, shown, time_limit);
+        process->disconnect();
+        process->deleteLater();
+        QMetaObject::invokeMethod(
+            context, [done, result] { done(result); }, Qt::QueuedConnection);
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, finish](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             Run failed;
+                             failed.start_error = process->errorString();
+                             finish(failed);
+                         }
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, limit, finish](int exit_code, QProcess::ExitStatus status) {
+                         // A timer no longer running has run out: the time limit killed the child.
+                         Run ended;
+                         ended.started = true;
+                         ended.timed_out = !limit->isActive();
+                         ended.exited_zero =
+                             !ended.timed_out && status == QProcess::NormalExit && exit_code == 0;
+                         ended.output = process->readAllStandardOutput();
+                         finish(ended);
+                     });
+    QObject::connect(limit, &QTimer::timeout, process, &QProcess::kill);
+
+    process->start();
+    if (options.close_stdin) {
+        process->closeWriteChannel();
+    }
+    limit->start(time_limit);
 }
 
 QString call_subprocess(const QString &command) {

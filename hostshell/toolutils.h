@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,13 @@ QString os_text(const QByteArray &bytes);
 
 /// The bytes os_text was made from; for any other text its UTF-8 form.
 QByteArray os_bytes(const QString &text);
+
+/// Starts an argument list as safe_subprocess runs it, with the same log records, and returns
+/// at once. done receives the same result from the calling thread's event loop once the child
+/// has ended; a child still running after time_limit is killed, which counts as a failure.
+/// Destroying context (never null) before then ends the child and drops its result.
+void start_subprocess(const QStringList &command_array, std::chrono::milliseconds time_limit,
+                      QObject *context, std::function<void(CommandResult)> done);
 
 /// Runs a command line through the system command interpreter and returns its output; on
 /// failure "OSERROR " plus the system's message, or the command, a blank and the output.

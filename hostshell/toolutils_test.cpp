@@ -1,11 +1,16 @@
 #include "toolutils.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -268,6 +273,111 @@ TEST(CallSubprocess, GivesOutputOrTheCommandFollowedByItsOutput) {
     EXPECT_EQ(hostshell::call_subprocess(platform.echoBrokenExitFour),
               QString(platform.echoBrokenExitFour) + " broken" + lineEnd);
     EXPECT_TRUE(RecordLog::records().empty());
+}
+
+// --- start_subprocess: the same run, answered through the event loop ---------------------------
+
+using std::chrono_literals::operator""ms;
+
+/// The event loop start_subprocess answers through; one for the whole test program.
+QCoreApplication &application() {
+    static int argc = 1;
+    static char name[] = "hostshell_test";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+/// Starts command and runs the event loop until its result arrives or wait has passed.
+std::optional<CommandResult> startAndWait(const QStringList &command,
+                                          std::chrono::milliseconds limit,
+                                          std::chrono::milliseconds wait = 20000ms) {
+    application();
+    QObject context;
+    QEventLoop loop;
+    std::optional<CommandResult> result;
+    hostshell::start_subprocess(command, limit, &context, [&](CommandResult answer) {
+        result = std::move(answer);
+        loop.quit();
+    });
+    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result;
+}
+
+struct Started {
+    const char *name;
+    QStringList command;
+};
+
+void PrintTo(const Started &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const Started STARTED[] = {
+    {"Success", child({"print", "first\r\nsecond", "0"})},
+    {"SilentSuccess", child({"print", "", "0"})},
+    {"NonZeroExit", child({"print", "refused\n", "3"})},
+    {"MissingProgram", {"/nonexistent/maro-tool"}},
+    {"ArgumentsUnchanged", child({"args", "Ethernet 2", R"(say "hi")", "", "a;b", "$HOME"})},
+    {"StandardInputAtEndOfFile", child({"stdin"})},
+};
+
+class StartSubprocess : public testing::TestWithParam<Started> {};
+
+TEST_P(StartSubprocess, GivesWhatSafeSubprocessGivesWithTheSameRecords) {
+    const Started &c = GetParam();
+    RecordLog log;
+    const CommandResult blocking = hostshell::safe_subprocess(c.command);
+    const std::vector<Record> blockingRecords = RecordLog::records();
+    RecordLog::records().clear();
+
+    const std::optional<CommandResult> started = startAndWait(c.command, 20000ms);
+
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(*started, blocking);
+    ASSERT_EQ(RecordLog::records().size(), blockingRecords.size());
+    for (std::size_t i = 0; i < blockingRecords.size(); ++i) {
+        EXPECT_EQ(RecordLog::records()[i].type, blockingRecords[i].type) << i;
+        EXPECT_EQ(RecordLog::records()[i].text, blockingRecords[i].text) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StartSubprocess, testing::ValuesIn(STARTED),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StartSubprocessLimit, ChildOutlivingTheTimeLimitIsKilledAndCountsAsFailed) {
+    RecordLog log;
+    // Far longer than the wait: only the time limit can end it in time.
+    const std::optional<CommandResult> result =
+        startAndWait(child({"sleep", "60000"}), 100ms, 30000ms);
+
+    ASSERT_TRUE(result.has_value());
+    const QByteArray message = "The command did not finish within 0.1 s and was ended.";
+    EXPECT_EQ(*result, (CommandResult{false, message}));
+    ASSERT_EQ(log.errors().size(), 3);
+    EXPECT_EQ(log.errors()[0], "TimeoutExpired");
+    EXPECT_EQ(log.errors()[2], QString::fromUtf8(message));
+}
+
+TEST(StartSubprocessContext, DestroyingTheContextEndsTheChildAndDropsItsResult) {
+    application();
+    bool answered = false;
+    qint64 pid = 0;
+    {
+        QObject context;
+        hostshell::start_subprocess(child({"sleep", "60000"}), 60000ms, &context,
+                                    [&](const CommandResult &) { answered = true; });
+        auto *process = context.findChild<QProcess *>();
+        ASSERT_NE(process, nullptr);
+        ASSERT_TRUE(process->waitForReadyRead(20000));
+        pid = process->processId();
+        ASSERT_GT(pid, 0);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+    // Killed and reaped: no such process is left, not even a zombie.
+    EXPECT_TRUE(processGone(static_cast<long>(pid))) << pid;
 }
 
 TEST(SubprocessArgs, StdoutCaptureOnlyWhenAskedForAndTheOtherSettingsAlways) {

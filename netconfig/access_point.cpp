@@ -1,7 +1,7 @@
 #include "netconfig.h"
 
-#include <QHostAddress>
 #include <bit>
+#include <optional>
 #include <thread>
 
 namespace netconfig {
@@ -14,15 +14,43 @@ using Clock = std::chrono::steady_clock;
 // first); the probe is asked again this often until the limit is reached.
 constexpr std::chrono::milliseconds NOT_READY_PAUSE(100);
 
+/// The value of a dotted-decimal IPv4 text: four parts of 0 to 255, digits only.
+std::optional<quint32> ipv4Value(const QString &text) {
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    quint32 value = 0;
+    for (const QString &part : parts) {
+        bool digits = !part.isEmpty() && part.size() <= 3;
+        for (const QChar c : part) {
+            digits = digits && c >= u'0' && c <= u'9';
+        }
+        const uint octet = part.toUInt();
+        if (!digits || octet > 255) {
+            return std::nullopt;
+        }
+        value = value << 8 | octet;
+    }
+    return value;
+}
+
+QString ipv4Text(quint32 value) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(value >> 24)
+        .arg(value >> 16 & 0xff)
+        .arg(value >> 8 & 0xff)
+        .arg(value & 0xff);
+}
+
 /// The interface's first IPv4 address inside subnet/mask, or an empty text.
 QString addressInSubnet(const InterfaceAddresses &iface, quint32 subnet, quint32 mask) {
     for (const AddressRecord &record : iface.records) {
         if (record.family != AddressFamily::IPv4) {
             continue;
         }
-        const QHostAddress address(record.address);
-        if (address.protocol() == QAbstractSocket::IPv4Protocol &&
-            (address.toIPv4Address() & mask) == subnet) {
+        const std::optional<quint32> address = ipv4Value(record.address);
+        if (address && (*address & mask) == subnet) {
             return record.address;
         }
     }
@@ -38,11 +66,11 @@ bool answers(LinkAnswer answer) {
 ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const QString &apAddress,
                          const QString &ipMask, std::chrono::milliseconds limit) {
     const Clock::time_point deadline = Clock::now() + limit;
-    const quint32 mask = QHostAddress(ipMask).toIPv4Address();
-    const quint32 subnet = QHostAddress(apAddress).toIPv4Address() & mask;
+    // The caller has validated both as IPv4 texts.
+    const quint32 mask = ipv4Value(ipMask).value_or(0);
+    const quint32 subnet = ipv4Value(apAddress).value_or(0) & mask;
     ApCheck check;
-    check.subnet =
-        QStringLiteral("%1/%2").arg(QHostAddress(subnet).toString()).arg(std::popcount(mask));
+    check.subnet = QStringLiteral("%1/%2").arg(ipv4Text(subnet)).arg(std::popcount(mask));
 
     const InterfaceSnapshot snapshot = host.queryInterfaces();
     // The selected interface is asked first; every other one that is up with an address in

@@ -90,6 +90,9 @@ Host FakeNetsh::host() {
     return Host{
         [this] { return queryInterfaces(); },
         [this](const QStringList &command) { return runCommand(command); },
+        [this](const QStringList &command, QObject *context, CommandCallback done) {
+            startCommand(command, context, std::move(done));
+        },
         [this](const QList<LinkProbe> &probes, const QString &address,
                std::chrono::steady_clock::time_point) { return probeAddress(probes, address); },
     };
@@ -169,6 +172,12 @@ hostshell::CommandResult FakeNetsh::runCommand(const QStringList &command) {
         }
     }
     return answer(command.mid(1));
+}
+
+void FakeNetsh::startCommand(const QStringList &command, QObject *context, CommandCallback done) {
+    QMetaObject::invokeMethod(
+        context, [done = std::move(done), result = runCommand(command)] { done(result); },
+        Qt::QueuedConnection);
 }
 
 hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {

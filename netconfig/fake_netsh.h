@@ -105,6 +105,11 @@ public:
     /// fails as one that cannot be started, with an operating-system style message.
     hostshell::CommandResult runCommand(const QStringList &command);
 
+    /// The asynchronous runner: runs the command as runCommand does at once, recorded the same
+    /// way, and hands its result to done through context's event queue, as a child's end
+    /// arrives; nothing arrives once context is gone.
+    void startCommand(const QStringList &command, QObject *context, CommandCallback done);
+
     /// The address probe: through each named interface, the access point answers as it is
     /// set up in accessPoint(); everything else is silent. Recorded in probeCalls().
     QList<LinkAnswer> probeAddress(const QList<LinkProbe> &probes, const QString &address);

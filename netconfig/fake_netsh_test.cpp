@@ -4,7 +4,11 @@
 #include "fake_netsh.h"
 #include "test_printers.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -48,6 +52,27 @@ TEST(FakeNetsh, HostGoesThroughTheWorld) {
 
     EXPECT_EQ(world.queryCount(), 1);
     EXPECT_EQ(world.commands(), (QList<QStringList>{showConfigCommand("Wi-Fi")}));
+}
+
+TEST(FakeNetsh, StartedCommandIsRecordedAtOnceAndAnsweredThroughTheEventLoop) {
+    static int argc = 1;
+    static char name[] = "fake_netsh_test";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    FakeNetsh world({wifi()});
+    QObject context;
+    std::optional<hostshell::CommandResult> answer;
+
+    world.host().startCommand(deleteAddressCommand("Wi-Fi", B.address), &context,
+                              [&](hostshell::CommandResult result) { answer = result; });
+
+    EXPECT_EQ(world.commands(), (QList<QStringList>{deleteAddressCommand("Wi-Fi", B.address)}));
+    EXPECT_EQ(world.addresses("Wi-Fi"), QStringList{A.address});
+    EXPECT_FALSE(answer.has_value()) << "answered before the event loop ran";
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(answer, (hostshell::CommandResult{true, "\r\n"}));
 }
 
 TEST(FakeNetsh, StaticReportHasNetshLayout) {

@@ -1,10 +1,13 @@
 #include "netconfig.h"
 
+#include <memory>
+
 namespace netconfig {
 
 namespace {
 
 constexpr QLatin1StringView LOOPBACK_ADDRESS("127.0.0.1");
+constexpr QLatin1StringView DHCP_MARK(" [DHCP] ");
 
 /// Only the one loopback text is left out: 127.0.0.2 and the rest of 127/8 are offered.
 bool isQualifyingAddress(const AddressRecord &record) {
@@ -37,16 +40,13 @@ QList<QualifyingInterface> qualifyingInterfaces(const InterfaceSnapshot &snapsho
     return result;
 }
 
-QString infoText(const QualifyingInterface &iface, bool dhcp) {
+/// The info text without the DHCP mark, which the probe's answer may add.
+QString infoText(const QualifyingInterface &iface) {
     QString addressText;
     for (const QString &address : iface.addresses) {
         addressText += address + QLatin1Char(' ');
     }
-    QString info = QStringLiteral("( ") + addressText + QStringLiteral(") ");
-    if (dhcp) {
-        info += QStringLiteral(" [DHCP] ");
-    }
-    return info;
+    return QStringLiteral("( ") + addressText + QStringLiteral(") ");
 }
 
 /// Splits at "\n", "\r\n" and a lone "\r" alike: netsh on Windows ends its lines with CRLF.
@@ -76,17 +76,77 @@ QStringList addCommand(const QString &interfaceName, const QString &ipAddress,
             ipMask};
 }
 
+QStringList showConfigCommand(const QString &interfaceName) {
+    return {QStringLiteral("netsh"), QStringLiteral("interface"), QStringLiteral("ip"),
+            QStringLiteral("show"),  QStringLiteral("config"),    interfaceName};
+}
+
+/// The probe's rule: whether a "show config" run reports the interface as configured through
+/// DHCP. The output counts whatever the run's flag says: a start error's message is searched
+/// like a report and, holding no "DNS" on a DHCP line, gives false.
+bool reportsDHCP(const hostshell::CommandResult &result, const QString &interfaceName) {
+    // The heading names the interface in quotes, and a name is the user's to choose: one like
+    // "DNSdhcp0" must not make the heading read as a DHCP line. Only the body is searched.
+    const QByteArray heading = '"' + hostshell::os_bytes(interfaceName) + '"';
+    for (const QByteArray &line : outputLines(result.output)) {
+        // Windows' report has "DNS servers configured through DHCP:" only for a DHCP
+        // interface; "DHCP enabled:" alone, or a "DNS" line without DHCP, is not enough.
+        if (!line.contains(heading) && line.toLower().contains("dhcp") && line.contains("DNS")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 InterfaceLists getNetInterfaces(const Host &host) {
+    InterfaceLists lists = getNetInterfacesUnprobed(host);
+    for (qsizetype i = 0; i < lists.interfacesNames.size(); ++i) {
+        if (hasDHCP(host, lists.interfacesNames.at(i))) {
+            lists.interfacesInfos[i] += DHCP_MARK;
+        }
+    }
+    return lists;
+}
+
+InterfaceLists getNetInterfacesUnprobed(const Host &host) {
     const InterfaceSnapshot snapshot = host.queryInterfaces();
     InterfaceLists lists;
     for (const QualifyingInterface &iface : qualifyingInterfaces(snapshot)) {
         lists.interfacesNames.append(iface.name);
-        lists.interfacesInfos.append(infoText(iface, hasDHCP(host, iface.name)));
+        lists.interfacesInfos.append(infoText(iface));
         lists.interfacesState.append(snapshot.up.value(iface.name, false));
     }
     return lists;
+}
+
+void startDHCPProbes(const Host &host, InterfaceLists lists, QObject *context,
+                     std::function<void(InterfaceLists)> done) {
+    // Every probe answers on this thread, so the count needs no lock.
+    struct Probing {
+        InterfaceLists lists;
+        qsizetype unanswered;
+        std::function<void(InterfaceLists)> done;
+    };
+    const QStringList names = lists.interfacesNames;
+    auto probing =
+        std::make_shared<Probing>(Probing{std::move(lists), names.size(), std::move(done)});
+    if (names.isEmpty()) {
+        QMetaObject::invokeMethod(
+            context, [probing] { probing->done(std::move(probing->lists)); }, Qt::QueuedConnection);
+        return;
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        startHasDHCP(host, names.at(i), context, [probing, i](bool dhcp) {
+            if (dhcp) {
+                probing->lists.interfacesInfos[i] += DHCP_MARK;
+            }
+            if (--probing->unanswered == 0) {
+                probing->done(std::move(probing->lists));
+            }
+        });
+    }
 }
 
 QStringList getNetInterfacesNames(const Host &host) {
@@ -114,22 +174,16 @@ std::pair<QStringList, QStringList> getIpAddresses(const Host &host, const QStri
 }
 
 bool hasDHCP(const Host &host, const QString &interfaceName) {
-    const hostshell::CommandResult result =
-        host.runCommand({QStringLiteral("netsh"), QStringLiteral("interface"), QStringLiteral("ip"),
-                         QStringLiteral("show"), QStringLiteral("config"), interfaceName});
-    // The heading names the interface in quotes, and a name is the user's to choose: one like
-    // "DNSdhcp0" must not make the heading read as a DHCP line. Only the body is searched.
-    const QByteArray heading = '"' + hostshell::os_bytes(interfaceName) + '"';
-    // The output counts whatever the run's flag says: a start error's message is searched
-    // like a report and, holding no "DNS" on a DHCP line, gives false.
-    for (const QByteArray &line : outputLines(result.output)) {
-        // Windows' report has "DNS servers configured through DHCP:" only for a DHCP
-        // interface; "DHCP enabled:" alone, or a "DNS" line without DHCP, is not enough.
-        if (!line.contains(heading) && line.toLower().contains("dhcp") && line.contains("DNS")) {
-            return true;
-        }
-    }
-    return false;
+    return reportsDHCP(host.runCommand(showConfigCommand(interfaceName)), interfaceName);
+}
+
+void startHasDHCP(const Host &host, const QString &interfaceName, QObject *context,
+                  std::function<void(bool)> done) {
+    host.startCommand(
+        showConfigCommand(interfaceName), context,
+        [interfaceName, done = std::move(done)](const hostshell::CommandResult &result) {
+            done(reportsDHCP(result, interfaceName));
+        });
 }
 
 hostshell::CommandResult addIpAddress(const Host &host, const QString &interfaceName,

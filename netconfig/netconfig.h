@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -54,15 +55,24 @@ using AddressProbe =
     std::function<QList<LinkAnswer>(const QList<LinkProbe> &probes, const QString &address,
                                     std::chrono::steady_clock::time_point deadline)>;
 
-/// The operating system as this library sees it: the interface query, the command runner and
-/// the probe that asks an address on the link.
+/// Receives the result of a command started through Host::startCommand.
+using CommandCallback = std::function<void(hostshell::CommandResult)>;
+
+/// The operating system as this library sees it: the interface query, the command runner
+/// (blocking and asynchronous) and the probe that asks an address on the link.
 struct Host {
     std::function<InterfaceSnapshot()> queryInterfaces;
+    /// Runs a command to its end.
     std::function<hostshell::CommandResult(const QStringList &)> runCommand;
+    /// Starts a command and returns at once; the callback gets its result from the calling
+    /// thread's event loop. Destroying the context object first ends the command, and the
+    /// callback is not called.
+    std::function<void(const QStringList &, QObject *context, CommandCallback)> startCommand;
+    /// Asks an address on the link, for the way to the access point.
     AddressProbe probeAddress = {};
 };
 
-/// The real system: QNetworkInterface and safe_subprocess.
+/// The real system: its interface query, safe_subprocess and start_subprocess.
 Host systemHost();
 
 /// The qualifying interfaces, position by position, all from one snapshot.
@@ -75,6 +85,15 @@ struct InterfaceLists {
 /// Names, info texts and up flags of the qualifying interfaces from a single snapshot.
 InterfaceLists getNetInterfaces(const Host &host);
 
+/// What getNetInterfaces gives, but without any DHCP mark: one snapshot and no command run.
+InterfaceLists getNetInterfacesUnprobed(const Host &host);
+
+/// Starts the DHCP probes of all of lists' interfaces at once and returns at once. done receives
+/// lists with the DHCP mark added as getNetInterfaces adds it, from the calling thread's event
+/// loop once every probe has answered. Destroying context first ends the probes instead.
+void startDHCPProbes(const Host &host, InterfaceLists lists, QObject *context,
+                     std::function<void(InterfaceLists)> done);
+
 /// The names of the qualifying interfaces.
 QStringList getNetInterfacesNames(const Host &host);
 
@@ -86,6 +105,11 @@ std::pair<QStringList, QStringList> getIpAddresses(const Host &host, const QStri
 
 /// Whether netsh reports the interface as configured through DHCP.
 bool hasDHCP(const Host &host, const QString &interfaceName);
+
+/// Starts the probe of hasDHCP and returns at once; done receives its answer from the calling
+/// thread's event loop, unless context is destroyed first.
+void startHasDHCP(const Host &host, const QString &interfaceName, QObject *context,
+                  std::function<void(bool)> done);
 
 /// Adds a static address and puts back any address the interface lost on the way.
 /// Returns the last netsh run's result.

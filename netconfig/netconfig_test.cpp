@@ -2,7 +2,10 @@
 #include "netconfig.h"
 #include "test_printers.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QSet>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 #include <utility>
@@ -31,6 +34,28 @@ QStringList showConfig(const QString &name) {
     return {"netsh", "interface", "ip", "show", "config", name};
 }
 
+/// The event loop asynchronous answers come through; one for the whole test program.
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "netconfig_test";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+/// Runs the event loop until done() holds, for at most ten seconds.
+void runUntil(const std::function<bool()> &done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    poll.start(1);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 /// A Host over fixed snapshots (one per query, the last one repeated) whose netsh answers
 /// "show config" with a DHCP report for the names in dhcp and a static one otherwise.
 struct ScriptedHost {
@@ -39,13 +64,26 @@ struct ScriptedHost {
     int queries = 0;
     QList<QStringList> commands{};
 
+    /// Answers given so far by the asynchronous runner.
+    int answered = 0;
+
+    hostshell::CommandResult run(const QStringList &command) {
+        commands.append(command);
+        return {true, dhcp.contains(command.last()) ? DHCP_REPORT : STATIC_REPORT};
+    }
+
     Host host() {
         return Host{
             [this] { return snapshots.at(std::min<qsizetype>(queries++, snapshots.size() - 1)); },
-            [this](const QStringList &command) {
-                commands.append(command);
-                return hostshell::CommandResult{
-                    true, dhcp.contains(command.last()) ? DHCP_REPORT : STATIC_REPORT};
+            [this](const QStringList &command) { return run(command); },
+            [this](const QStringList &command, QObject *context, CommandCallback done) {
+                QMetaObject::invokeMethod(
+                    context,
+                    [this, done, result = run(command)] {
+                        ++answered;
+                        done(result);
+                    },
+                    Qt::QueuedConnection);
             },
         };
     }
@@ -165,6 +203,35 @@ TEST_P(Inventory, ListsComeFromOneSnapshotWithOneProbePerInterface) {
     EXPECT_EQ(scripted.commands, probes);
 }
 
+TEST_P(Inventory, ProbesStartedAtOnceGiveTheSameLists) {
+    const InventoryCase &c = GetParam();
+    ensureApplication();
+    ScriptedHost scripted{{c.snapshot}, c.dhcp};
+    const Host host = scripted.host();
+    QObject context;
+    std::optional<InterfaceLists> probed;
+
+    const InterfaceLists unprobed = getNetInterfacesUnprobed(host);
+    EXPECT_TRUE(scripted.commands.isEmpty()) << "the snapshot alone runs nothing";
+    startDHCPProbes(host, unprobed, &context, [&](InterfaceLists lists) { probed = lists; });
+
+    // Every probe is under way before the first one has answered.
+    QList<QStringList> probes;
+    for (const QString &name : c.names) {
+        probes.append(showConfig(name));
+    }
+    EXPECT_EQ(scripted.commands, probes);
+    EXPECT_EQ(scripted.answered, 0);
+    runUntil([&] { return probed.has_value(); });
+    ASSERT_TRUE(probed.has_value());
+    EXPECT_EQ(probed->interfacesNames, c.names);
+    EXPECT_EQ(probed->interfacesInfos, c.infos);
+    EXPECT_EQ(probed->interfacesState, c.state);
+    EXPECT_EQ(unprobed.interfacesNames, c.names);
+    EXPECT_EQ(unprobed.interfacesState, c.state);
+    EXPECT_EQ(scripted.queries, 1);
+}
+
 TEST_P(Inventory, NamesNeedNoProbe) {
     const InventoryCase &c = GetParam();
     ScriptedHost scripted{{c.snapshot}, c.dhcp};
@@ -255,15 +322,43 @@ INSTANTIATE_TEST_SUITE_P(Reports, Probe, testing::ValuesIn(PROBE_CASES),
 
 TEST_P(Probe, FindsDhcpExactlyWhenADhcpLineSaysDns) {
     const ProbeCase &c = GetParam();
+    ensureApplication();
     QList<QStringList> commands;
     const Host host{[] { return InterfaceSnapshot{}; },
                     [&](const QStringList &command) {
                         commands.append(command);
                         return c.result;
+                    },
+                    [&](const QStringList &command, QObject *context, CommandCallback done) {
+                        commands.append(command);
+                        QMetaObject::invokeMethod(
+                            context, [done, &c] { done(c.result); }, Qt::QueuedConnection);
                     }};
 
     EXPECT_EQ(hasDHCP(host, "Ethernet 2"), c.dhcp);
     EXPECT_EQ(commands, (QList<QStringList>{showConfig("Ethernet 2")}));
+
+    // The asynchronous probe runs the same command under the same rule.
+    QObject context;
+    std::optional<bool> started;
+    startHasDHCP(host, "Ethernet 2", &context, [&](bool dhcp) { started = dhcp; });
+    runUntil([&] { return started.has_value(); });
+    EXPECT_EQ(started, c.dhcp);
+    EXPECT_EQ(commands, (QList<QStringList>{showConfig("Ethernet 2"), showConfig("Ethernet 2")}));
+}
+
+TEST(Probe, ProbesEndedWithTheirContextAnswerNothing) {
+    ensureApplication();
+    FakeNetsh world({{.name = "Wi-Fi", .ipv4 = {{"192.168.1.5", "255.255.255.0"}}, .dhcp = true}});
+    bool answered = false;
+    {
+        QObject context;
+        startDHCPProbes(world.host(), getNetInterfacesUnprobed(world.host()), &context,
+                        [&](const InterfaceLists &) { answered = true; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(world.commands(), (QList<QStringList>{showConfig("Wi-Fi")}));
 }
 
 TEST(Probe, ReadsNetshReportLayoutForDhcpAndStaticInterfaces) {

@@ -39,6 +39,8 @@ Window::Window()
     : window_(std::make_unique<maro::MainWindow>(netconfig::systemHost(), maro::openInBrowser)) {
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    // The DHCP marks come with the probes' answers, after the first paint.
+    EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, 30));
 }
 
 template <typename T> T *Window::find(const char *name) const {
@@ -47,8 +49,10 @@ template <typename T> T *Window::find(const char *name) const {
     return widget;
 }
 
+// Clicks and waits until netsh, and the refresh after it, are done.
 void Window::click(const char *button) const {
     QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, 60)) << button;
 }
 
 QString Window::entry() const {

@@ -3,9 +3,9 @@ add_library(maro_bench_support STATIC bench_support.cpp)
 target_include_directories(maro_bench_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_executable(bench_network bench_network.cpp)
-target_link_libraries(bench_network PRIVATE maro_rig maro_bench_support netconfig Qt6::Core)
-target_compile_definitions(bench_network PRIVATE NETSH_PATH="$<TARGET_FILE:netsh>"
-                                                 NETSH_DIR="$<TARGET_FILE_DIR:netsh>")
+target_link_libraries(bench_network PRIVATE maro_rig maro_bench_support)
+target_compile_definitions(bench_network PRIVATE NETSH_PATH="$<TARGET_FILE:netsh>")
+add_dependencies(bench_network netsh)
 
 # Start-up: bench_startup starts itself as the configurator (bench_startup --configurator, the
 # program's own start-up path) and bench_bare_window as the yardstick, so it needs the netsh and

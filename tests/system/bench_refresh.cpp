@@ -1,8 +1,10 @@
-// Measures the window's refresh on a real kernel: MainWindow::updateInterfacesInfo with 1, 8 and
-// 32 interfaces, against one DHCP probe alone (hasDHCP on pc0, one netsh run) at the same size,
-// and the refresh's cost per interface. The window is built inside the rig's pc namespace under
-// the offscreen platform, anew for each size, as it only has entries for the interfaces present
-// when it was built. Prints medians. Needs root; changes nothing outside the rig.
+// Measures the window's refresh on a real kernel: MainWindow::updateInterfacesInfo, from the
+// click to the rewritten entries, with 1, 8 and 32 interfaces, against one DHCP probe alone
+// (hasDHCP on pc0, one netsh run) at the same size. The two alternate as pairs: probe,
+// refresh, probe, refresh, ... The window is built inside the rig's pc namespace under the
+// offscreen platform, anew for each size, as it only has entries for the interfaces present
+// when it was built. Prints medians and the ratio of each pair. Needs root; changes nothing
+// outside the rig.
 
 #include "bench_support.h"
 #include "browser.h"
@@ -14,12 +16,17 @@
 #include <QRadioButton>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
+
+// Keeps the event loop going until the window has finished what it runs.
+void waitUntilIdle(const maro::MainWindow &window) {
+    while (window.isBusy()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
 
 int benchmark() {
     if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
@@ -36,10 +43,12 @@ int benchmark() {
     }
     const netconfig::Host host = netconfig::systemHost();
     const QString probed = QString::fromLatin1(rig::Rig::pcInterface);
-    constexpr int runs = 41;
+    constexpr int pairs = 41;
 
-    std::printf("updateInterfacesInfo against one hasDHCP probe, median of %d\n", runs);
-    std::printf("  interfaces     probe      refresh    per interface   per interface / probe\n");
+    std::printf("updateInterfacesInfo to the rewritten entries (B) against one hasDHCP probe "
+                "(A), %d pairs, alternating\n",
+                pairs);
+    bench::printPairsHeading("interfaces", "probe (A)", "refresh (B)");
     int interfaces = 1;
     for (const int wanted : {1, 8, 32}) {
         if (wanted > interfaces) {
@@ -48,19 +57,20 @@ int benchmark() {
         }
         maro::MainWindow window(host, maro::openInBrowser);
         window.show();
-        QCoreApplication::processEvents();
+        waitUntilIdle(window);
         const auto entries = window.findChildren<QRadioButton *>().size();
         if (entries != wanted) {
             throw std::runtime_error("the window has " + std::to_string(entries) +
                                      " entries, expected " + std::to_string(wanted));
         }
-        const double probe =
-            bench::medianMilliseconds(runs, [&] { netconfig::hasDHCP(host, probed); });
         // The texts are the same on every run, so the refresh leaves nothing to repaint.
-        const double refresh =
-            bench::medianMilliseconds(runs, [&] { window.updateInterfacesInfo(); });
-        std::printf("  %10d  %7.2f ms  %7.2f ms   %8.2f ms        %6.2f\n", wanted, probe, refresh,
-                    refresh / wanted, refresh / wanted / probe);
+        const bench::Pairs times = bench::alternate(
+            pairs, [&] { netconfig::hasDHCP(host, probed); },
+            [&] {
+                window.updateInterfacesInfo();
+                waitUntilIdle(window);
+            });
+        bench::printPairs(std::to_string(wanted), times, "ms");
     }
     return 0;
 }

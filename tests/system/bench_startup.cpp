@@ -1,8 +1,9 @@
 // Measures the configurator's start-up on a real kernel: the time from process start to the
 // first paint event of its window, against a bare Qt window with one label (bench_bare_window),
-// as a ratio, and the resident memory of both at that moment. Each side runs as its own process,
-// the two alternating, under the offscreen platform and, when Xvfb is installed, under xcb on an
-// Xvfb server of this run's own. Prints medians. Needs root; changes nothing outside the rig.
+// and the resident memory of both at that moment. Each side runs as its own process, as pairs
+// (bare, configurator, bare, configurator, ...), under the offscreen platform and, when Xvfb is
+// installed, under xcb on an Xvfb server of this run's own. Prints medians and the ratio of
+// each pair. Needs root; changes nothing outside the rig.
 //
 // The configurator's side is this program again, started as `bench_startup --configurator`: it
 // goes through the program's own start-up (the elevation check, then runWindow with the real
@@ -266,46 +267,38 @@ private:
     std::string name_;
 };
 
-template <typename T> double median(std::vector<FirstPaint> runs, T FirstPaint::*field) {
-    std::nth_element(
-        runs.begin(), runs.begin() + runs.size() / 2, runs.end(),
-        [field](const FirstPaint &a, const FirstPaint &b) { return a.*field < b.*field; });
-    return static_cast<double>(runs[runs.size() / 2].*field);
-}
-
-void compare(const char *platformLabel, const std::vector<std::string> &environment, int runs) {
+void compare(const char *platformLabel, const std::vector<std::string> &environment, int pairs) {
     const std::vector<std::string> configurator{
         std::filesystem::read_symlink("/proc/self/exe").string(), "--configurator"};
     const std::vector<std::string> bare{BARE_WINDOW_PATH};
     // One pair unmeasured, so neither side pays for loading its libraries from disk.
-    startAndWait(configurator, environment);
     startAndWait(bare, environment);
-    std::vector<FirstPaint> configuratorRuns;
-    std::vector<FirstPaint> bareRuns;
-    for (int i = 0; i < runs; ++i) {
-        configuratorRuns.push_back(startAndWait(configurator, environment));
-        if (configuratorRuns.back().entries != 1) {
+    startAndWait(configurator, environment);
+    // A is the bare window, B the configurator: bare, configurator, bare, configurator, ...
+    bench::Pairs times;
+    bench::Pairs resident;
+    bench::Pairs peak;
+    constexpr double kib = 1024.0;
+    for (int i = 0; i < pairs; ++i) {
+        const FirstPaint bareRun = startAndWait(bare, environment);
+        const FirstPaint configuratorRun = startAndWait(configurator, environment);
+        if (configuratorRun.entries != 1) {
             throw std::runtime_error("the window listed " +
-                                     std::to_string(configuratorRuns.back().entries) +
+                                     std::to_string(configuratorRun.entries) +
                                      " interfaces instead of pc0 alone");
         }
-        bareRuns.push_back(startAndWait(bare, environment));
+        times.a.push_back(bareRun.milliseconds);
+        times.b.push_back(configuratorRun.milliseconds);
+        resident.a.push_back(static_cast<double>(bareRun.rssKilobytes) / kib);
+        resident.b.push_back(static_cast<double>(configuratorRun.rssKilobytes) / kib);
+        peak.a.push_back(static_cast<double>(bareRun.peakKilobytes) / kib);
+        peak.b.push_back(static_cast<double>(configuratorRun.peakKilobytes) / kib);
     }
-    constexpr double kib = 1024.0;
-    const double windowMs = median(configuratorRuns, &FirstPaint::milliseconds);
-    const double bareMs = median(bareRuns, &FirstPaint::milliseconds);
-    const double windowRss = median(configuratorRuns, &FirstPaint::rssKilobytes) / kib;
-    const double bareRss = median(bareRuns, &FirstPaint::rssKilobytes) / kib;
-    const double windowPeak = median(configuratorRuns, &FirstPaint::peakKilobytes) / kib;
-    const double barePeak = median(bareRuns, &FirstPaint::peakKilobytes) / kib;
     std::printf("  %s\n", platformLabel);
-    std::printf("    configurator      %8.2f ms   VmRSS %6.1f MiB   VmHWM %6.1f MiB\n", windowMs,
-                windowRss, windowPeak);
-    std::printf("    bare label        %8.2f ms   VmRSS %6.1f MiB   VmHWM %6.1f MiB\n", bareMs,
-                bareRss, barePeak);
-    std::printf("    ratio             %8.2f      VmRSS %6.2f       VmHWM %6.2f\n",
-                windowMs / bareMs, windowRss / bareRss, windowPeak / barePeak);
-    std::fflush(stdout);
+    bench::printPairsHeading("", "bare (A)", "configurator (B)");
+    bench::printPairs("first paint", times, "ms");
+    bench::printPairs("VmRSS at first paint", resident, "MiB");
+    bench::printPairs("VmHWM (peak)", peak, "MiB");
 }
 
 int runDriver() {
@@ -321,8 +314,10 @@ int runDriver() {
             .status != 0) {
         throw std::runtime_error("cannot give pc0 its address");
     }
-    constexpr int runs = 15;
-    std::printf("process start to first paint, median of %d runs each, alternating\n", runs);
+    constexpr int runs = 21;
+    std::printf("process start to first paint, bare Qt window (A) against the configurator (B), "
+                "%d pairs, alternating\n",
+                runs);
     {
         const rig::ScopedNamespace inside(rig.pcNamespace());
         compare("offscreen", childEnvironment("offscreen", ""), runs);

@@ -4,12 +4,37 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace bench {
 
 /// The median wall time of runs calls of work, in milliseconds.
 double medianMilliseconds(int runs, const std::function<void()> &work);
+
+/// The median of values, which must not be empty.
+double median(std::vector<double> values);
+
+/// Measurements of two sides taken as pairs, A then B, A then B, ...
+struct Pairs {
+    std::vector<double> a;
+    std::vector<double> b;
+
+    /// b / a of each pair, in run order.
+    std::vector<double> ratios() const;
+};
+
+/// Wall times in milliseconds of pairs calls of a and of b, alternating a, b, a, b, ..., so
+/// that both sides see the same machine: a load that comes and goes hits both alike.
+Pairs alternate(int pairs, const std::function<void()> &a, const std::function<void()> &b);
+
+/// Prints one table row: label, both medians with unit, the median of the pairs' ratios and
+/// every pair's ratio.
+void printPairs(const std::string &label, const Pairs &pairs, const char *unit);
+
+/// The heading that goes with printPairs rows.
+void printPairsHeading(const std::string &labelHeading, const char *a, const char *b);
 
 /// CLOCK_MONOTONIC in nanoseconds: one clock for every process of the machine, so a reading
 /// passed from a parent to its child measures the child's start.
@@ -17,5 +42,9 @@ std::int64_t monotonicNanoseconds();
 
 /// VmRSS and VmHWM of this process, in kB.
 std::pair<long, long> residentKilobytes();
+
+/// Runs argv (looked up on PATH) with its output thrown away, in the calling thread's network
+/// namespace, and returns its peak resident memory in kB; throws when it fails.
+long peakKilobytesOfRun(const std::vector<std::string> &argv);
 
 } // namespace bench

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <sched.h>
@@ -187,11 +189,15 @@ std::string failure(const std::string &step, const Outcome &outcome) {
            (detail.empty() ? "" : ": " + detail);
 }
 
-RunResult runInNamespace(const std::string &name, const std::vector<std::string> &argv) {
+RunResult runInNamespace(const std::string &name, const std::vector<std::string> &argv,
+                         const std::string &busAddress = {}) {
     if (argv.empty()) {
         throw std::invalid_argument("no program to run in " + name);
     }
     std::vector<std::string> full{findProgram("ip"), "netns", "exec", name};
+    if (!busAddress.empty()) {
+        full.insert(full.end(), {findProgram("env"), "DBUS_SYSTEM_BUS_ADDRESS=" + busAddress});
+    }
     full.insert(full.end(), argv.begin(), argv.end());
     const Outcome outcome = spawn(full);
     return {outcome.status, outcome.out};
@@ -282,21 +288,28 @@ void releaseTeardownSlot(int index) {
     teardownSlots[static_cast<std::size_t>(index)].state.store(freeSlot);
 }
 
+std::string checkReason(const std::vector<std::string> &arguments) {
+    try {
+        const Outcome check = runScript(arguments);
+        if (check.status == 0) {
+            return std::string();
+        }
+        const std::string why = trimmed(check.err);
+        return why.empty() ? failure("check", check) : why;
+    } catch (const std::exception &error) {
+        return std::string(error.what());
+    }
+}
+
 } // namespace
 
 std::string unavailableReason() {
-    static const std::string reason = [] {
-        try {
-            const Outcome check = runScript({"check"});
-            if (check.status == 0) {
-                return std::string();
-            }
-            const std::string why = trimmed(check.err);
-            return why.empty() ? failure("check", check) : why;
-        } catch (const std::exception &error) {
-            return std::string(error.what());
-        }
-    }();
+    static const std::string reason = checkReason({"check"});
+    return reason;
+}
+
+std::string networkManagerUnavailableReason() {
+    static const std::string reason = checkReason({"check", "nm"});
     return reason;
 }
 
@@ -310,7 +323,7 @@ RunResult run(const std::vector<std::string> &argv) {
     return {outcome.status, outcome.out};
 }
 
-Rig::Rig() {
+Rig::Rig(Options options) {
     static std::atomic<int> counter{0};
     installTeardownHandlers();
     const Outcome sweep = runScript({"sweep"});
@@ -326,6 +339,19 @@ Rig::Rig() {
         if (up.status != 0) {
             runScript({"down", id_});
             throw std::runtime_error(failure("up " + id_, up));
+        }
+        if (options.networkManager) {
+            std::vector<std::string> arguments{"nm", id_};
+            if (!options.networkManagerManagesPc0) {
+                arguments.emplace_back("unmanaged");
+            }
+            const Outcome nm = runScript(arguments);
+            if (nm.status != 0) {
+                const std::string log = networkManagerLog();
+                runScript({"down", id_});
+                throw std::runtime_error(failure("nm " + id_, nm) + "\n" + log);
+            }
+            busAddress_ = "unix:path=/run/maro-rig/" + id_ + "/bus/system_bus_socket";
         }
     } catch (...) {
         releaseTeardownSlot(teardownSlot_);
@@ -358,7 +384,12 @@ void Rig::addExtraInterfaces(int count) {
 }
 
 RunResult Rig::runInPc(const std::vector<std::string> &argv) const {
-    return runInNamespace(pcNamespace_, argv);
+    return runInNamespace(pcNamespace_, argv, busAddress_);
+}
+
+std::string Rig::networkManagerLog() const {
+    std::ifstream log("/run/maro-rig/" + id_ + "/nm.log");
+    return std::string(std::istreambuf_iterator<char>(log), {});
 }
 
 RunResult Rig::runInAp(const std::vector<std::string> &argv) const {

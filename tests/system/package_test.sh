@@ -26,7 +26,7 @@ for file in ./usr/bin/maro-ap-configurator ./usr/bin/netsh ./usr/bin/netsh-dhcp-
     grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libnl-route-3-200 udhcpc pkexec xdg-utils; do
+for needed in libqt6widgets6 libnl-route-3-200 libsystemd0 udhcpc pkexec xdg-utils; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 

@@ -18,28 +18,63 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 namespace {
 
 const QString LEASE = QStringLiteral(R"(192\.168\.188\.1(?:[0-4][0-9]|50))");
 
-class EndToEnd : public ::testing::Test {
+// Who configures pc0: netsh itself, with or without a NetworkManager beside it, or NM.
+struct Desktop {
+    const char *name;
+    rig::Options options;
+    bool networkManagerRunsPc0;
+};
+
+void PrintTo(const Desktop &desktop, std::ostream *out) {
+    *out << desktop.name;
+}
+
+class EndToEnd : public ::testing::TestWithParam<Desktop> {
 protected:
     void SetUp() override {
         if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
             GTEST_SKIP() << reason;
         }
+        if (const std::string reason = rig::networkManagerUnavailableReason();
+            GetParam().options.networkManager && !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
         ASSERT_TRUE(browserHome_.isValid());
         prepareBrowser();
-        rig_ = std::make_unique<rig::Rig>();
+        rig_ = std::make_unique<rig::Rig>(GetParam().options);
+        // The window's netsh runs are children of this process, so they find the rig's bus.
+        if (rig_->busAddress().empty()) {
+            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        } else {
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray::fromStdString(rig_->busAddress()));
+        }
         inside_ = std::make_unique<rig::ScopedNamespace>(rig_->pcNamespace());
     }
     void TearDown() override {
         window_.reset();
         inside_.reset();
         rig_.reset();
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+    // Whether a DHCP client of netsh's own runs in the rig's pc namespace.
+    bool netshClientRuns() const {
+        std::istringstream pids(rig::run({"ip", "netns", "pids", rig_->pcNamespace()}).output);
+        for (std::string pid; pids >> pid;) {
+            std::ifstream comm("/proc/" + pid + "/comm");
+            if (std::string name; std::getline(comm, name) && name == "udhcpc") {
+                return true;
+            }
+        }
+        return false;
     }
 
     // xdg-open falls back to $BROWSER when it knows no desktop and no handler for http; the
@@ -107,12 +142,15 @@ protected:
     std::unique_ptr<maro::MainWindow> window_;
 };
 
-TEST_F(EndToEnd, TypicalRequestFromDhcpToTheAccessPointPageAndBack) {
+TEST_P(EndToEnd, TypicalRequestFromDhcpToTheAccessPointPageAndBack) {
     const netconfig::Host host = netconfig::systemHost();
-    // 1. The PC's interface starts on DHCP from the access point's server.
-    ASSERT_TRUE(netconfig::enableDHCP(host, "pc0").ok);
+    // 1. The PC's interface starts on DHCP from the access point's server: NM's, or netsh's.
+    if (!GetParam().networkManagerRunsPc0) {
+        ASSERT_TRUE(netconfig::enableDHCP(host, "pc0").ok);
+    }
     ASSERT_TRUE(
         waitFor([&] { return !netconfig::getIpAddresses(host, "pc0").first.isEmpty(); }, 30));
+    EXPECT_EQ(netshClientRuns(), !GetParam().networkManagerRunsPc0);
     const QString lease = netconfig::getIpAddresses(host, "pc0").first.first();
     openWindow();
     EXPECT_TRUE(matches("pc0 \\( " + LEASE + " \\)  \\[DHCP\\] ", entry()))
@@ -167,7 +205,17 @@ TEST_F(EndToEnd, TypicalRequestFromDhcpToTheAccessPointPageAndBack) {
     EXPECT_TRUE(matches("pc0 \\( " + LEASE + " \\)  \\[DHCP\\] ", entry()))
         << entry().toStdString();
     EXPECT_TRUE(status().contains("DHCP")) << status().toStdString();
+    EXPECT_EQ(netshClientRuns(), !GetParam().networkManagerRunsPc0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, EndToEnd,
+    testing::Values(Desktop{"netsh_alone", {}, false},
+                    Desktop{"network_manager_runs_pc0", {.networkManager = true}, true},
+                    Desktop{"network_manager_leaves_pc0_alone",
+                            {.networkManager = true, .networkManagerManagesPc0 = false},
+                            false}),
+    [](const auto &info) { return info.param.name; });
 
 } // namespace
 

@@ -283,6 +283,7 @@ TEST_F(NetshBesideNetworkManager, SetDhcpStartsNoClientKeepsOneDefaultRouteAndNm
 
 TEST_F(NetshBesideNetworkManager, DeleteOfTheStaticAddressPutsTheProfileBack) {
     addStatic();
+    EXPECT_NE(profileIpv4(*rig_), profileBefore_) << "the address is not in NM's profile";
     const rig::RunResult deleted = netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"});
     ASSERT_EQ(deleted.status, 0) << deleted.output;
     EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});

@@ -25,6 +25,7 @@ set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_amd64")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Run-time helpers the program starts: DHCP client, elevation, the browser launcher.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "udhcpc, pkexec, xdg-utils, qt6-qpa-plugins")
+# Run-time helpers the program starts: DHCP client, elevation, the browser launcher; and
+# libsystemd, which netsh loads itself where a system bus runs.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "udhcpc, pkexec, xdg-utils, qt6-qpa-plugins, libsystemd0")
 include(CPack)

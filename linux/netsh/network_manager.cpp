@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -57,6 +58,68 @@ constexpr std::uint64_t call_timeout_usec = 25'000'000;
 constexpr auto settle_quiet = 30ms;
 constexpr auto settle_limit = 10s;
 
+// libsystemd is loaded only where there is a bus to talk to: linked in, its loading (and that
+// of its own libraries) would make every netsh run slower by a third.
+struct sd_bus_functions {
+    decltype(&sd_bus_call) call = nullptr;
+    decltype(&sd_bus_error_free) error_free = nullptr;
+    decltype(&sd_bus_error_has_name) error_has_name = nullptr;
+    decltype(&sd_bus_flush_close_unref) flush_close_unref = nullptr;
+    decltype(&sd_bus_message_append) message_append = nullptr;
+    decltype(&sd_bus_message_close_container) message_close_container = nullptr;
+    decltype(&sd_bus_message_copy) message_copy = nullptr;
+    decltype(&sd_bus_message_enter_container) message_enter_container = nullptr;
+    decltype(&sd_bus_message_exit_container) message_exit_container = nullptr;
+    decltype(&sd_bus_message_new_method_call) message_new_method_call = nullptr;
+    decltype(&sd_bus_message_open_container) message_open_container = nullptr;
+    decltype(&sd_bus_message_read) message_read = nullptr;
+    decltype(&sd_bus_message_rewind) message_rewind = nullptr;
+    decltype(&sd_bus_message_set_auto_start) message_set_auto_start = nullptr;
+    decltype(&sd_bus_message_skip) message_skip = nullptr;
+    decltype(&sd_bus_message_unref) message_unref = nullptr;
+    decltype(&sd_bus_open_system) open_system = nullptr;
+};
+
+const sd_bus_functions *sd = nullptr;
+
+template <typename Function> bool bind(void *library, const char *name, Function &into) {
+    into = reinterpret_cast<Function>(::dlsym(library, name));
+    return into != nullptr;
+}
+
+// Loads libsystemd once per run and keeps it for the rest of it; false when it is not there.
+bool load_sd_bus() {
+    static const sd_bus_functions *loaded = []() -> const sd_bus_functions * {
+        void *library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return nullptr;
+        }
+        static sd_bus_functions functions;
+        auto &f = functions;
+        const bool complete =
+            bind(library, "sd_bus_call", f.call) &&
+            bind(library, "sd_bus_error_free", f.error_free) &&
+            bind(library, "sd_bus_error_has_name", f.error_has_name) &&
+            bind(library, "sd_bus_flush_close_unref", f.flush_close_unref) &&
+            bind(library, "sd_bus_message_append", f.message_append) &&
+            bind(library, "sd_bus_message_close_container", f.message_close_container) &&
+            bind(library, "sd_bus_message_copy", f.message_copy) &&
+            bind(library, "sd_bus_message_enter_container", f.message_enter_container) &&
+            bind(library, "sd_bus_message_exit_container", f.message_exit_container) &&
+            bind(library, "sd_bus_message_new_method_call", f.message_new_method_call) &&
+            bind(library, "sd_bus_message_open_container", f.message_open_container) &&
+            bind(library, "sd_bus_message_read", f.message_read) &&
+            bind(library, "sd_bus_message_rewind", f.message_rewind) &&
+            bind(library, "sd_bus_message_set_auto_start", f.message_set_auto_start) &&
+            bind(library, "sd_bus_message_skip", f.message_skip) &&
+            bind(library, "sd_bus_message_unref", f.message_unref) &&
+            bind(library, "sd_bus_open_system", f.open_system);
+        return complete ? &functions : nullptr;
+    }();
+    sd = loaded;
+    return sd != nullptr;
+}
+
 /// A call that failed; denied when the caller lacked the rights for it.
 struct bus_failure : std::runtime_error {
     bus_failure(const std::string &what, bool denied_)
@@ -65,12 +128,12 @@ struct bus_failure : std::runtime_error {
 };
 
 struct bus_closer {
-    void operator()(sd_bus *bus) const { sd_bus_flush_close_unref(bus); }
+    void operator()(sd_bus *bus) const { sd->flush_close_unref(bus); }
 };
 using bus_ptr = std::unique_ptr<sd_bus, bus_closer>;
 
 struct message_releaser {
-    void operator()(sd_bus_message *message) const { sd_bus_message_unref(message); }
+    void operator()(sd_bus_message *message) const { sd->message_unref(message); }
 };
 using message_ptr = std::unique_ptr<sd_bus_message, message_releaser>;
 
@@ -79,10 +142,10 @@ public:
     bus_error() = default;
     bus_error(const bus_error &) = delete;
     bus_error &operator=(const bus_error &) = delete;
-    ~bus_error() { sd_bus_error_free(&error_); }
+    ~bus_error() { sd->error_free(&error_); }
 
     sd_bus_error *get() { return &error_; }
-    bool is(const char *name) const { return sd_bus_error_has_name(&error_, name) != 0; }
+    bool is(const char *name) const { return sd->error_has_name(&error_, name) != 0; }
     bool denied() const {
         const std::string name = error_.name != nullptr ? error_.name : "";
         return is(SD_BUS_ERROR_ACCESS_DENIED) || name.ends_with(".PermissionDenied") ||
@@ -147,20 +210,19 @@ public:
     message_ptr method(const char *destination, const char *path, const char *interface,
                        const char *member) const {
         sd_bus_message *message = nullptr;
-        checked(sd_bus_message_new_method_call(bus_.get(), &message, destination, path, interface,
-                                               member),
-                "build a D-Bus call");
+        checked(
+            sd->message_new_method_call(bus_.get(), &message, destination, path, interface, member),
+            "build a D-Bus call");
         message_ptr owned(message);
         // A stopped daemon stays stopped: netsh asks only daemons that run.
-        checked(sd_bus_message_set_auto_start(message, 0), "build a D-Bus call");
+        checked(sd->message_set_auto_start(message, 0), "build a D-Bus call");
         return owned;
     }
 
     message_ptr send(const message_ptr &call, const std::string &what) const {
         bus_error error;
         sd_bus_message *reply = nullptr;
-        const int result =
-            sd_bus_call(bus_.get(), call.get(), call_timeout_usec, error.get(), &reply);
+        const int result = sd->call(bus_.get(), call.get(), call_timeout_usec, error.get(), &reply);
         if (result < 0) {
             throw bus_failure(what + ": " + error.text(result) + ".", error.denied());
         }
@@ -173,8 +235,7 @@ public:
                      Arguments... arguments) const {
         message_ptr message = method(destination, path, interface, member);
         if (types != nullptr) {
-            checked(sd_bus_message_append(message.get(), types, arguments...),
-                    "build a D-Bus call");
+            checked(sd->message_append(message.get(), types, arguments...), "build a D-Bus call");
         }
         return send(message, what);
     }
@@ -192,7 +253,7 @@ public:
                          const char *name, const char *type) const {
         message_ptr reply = property(destination, path, interface, name);
         Value value{};
-        checked(sd_bus_message_read(reply.get(), "v", type, &value), "read a D-Bus property");
+        checked(sd->message_read(reply.get(), "v", type, &value), "read a D-Bus property");
         return value;
     }
 
@@ -201,7 +262,7 @@ public:
         // The text lives in the reply, so it is copied before the reply goes.
         message_ptr reply = property(destination, path, interface, name);
         const char *value = nullptr;
-        checked(sd_bus_message_read(reply.get(), "v", type, &value), "read a D-Bus property");
+        checked(sd->message_read(reply.get(), "v", type, &value), "read a D-Bus property");
         return value;
     }
 
@@ -210,14 +271,14 @@ public:
         const message_ptr owned = call(bus_name, bus_path, bus_name, "NameHasOwner",
                                        "Cannot ask the system bus", "s", name);
         int has_owner = 0;
-        checked(sd_bus_message_read(owned.get(), "b", &has_owner), "read a D-Bus reply");
+        checked(sd->message_read(owned.get(), "b", &has_owner), "read a D-Bus reply");
         if (has_owner == 0) {
             return false;
         }
         const message_ptr pid = call(bus_name, bus_path, bus_name, "GetConnectionUnixProcessID",
                                      "Cannot ask the system bus", "s", name);
         std::uint32_t owner = 0;
-        checked(sd_bus_message_read(pid.get(), "u", &owner), "read a D-Bus reply");
+        checked(sd->message_read(pid.get(), "u", &owner), "read a D-Bus reply");
         // A daemon of another namespace (the host's, seen from a container) manages other
         // interfaces, even where their names are the same.
         return same_network_namespace("/proc/" + std::to_string(owner) + "/ns/net");
@@ -232,7 +293,7 @@ std::optional<bus_connection> open_system_bus() {
         return std::nullopt;
     }
     sd_bus *bus = nullptr;
-    if (sd_bus_open_system(&bus) < 0) {
+    if (!load_sd_bus() || sd->open_system(&bus) < 0) {
         return std::nullopt;
     }
     return bus_connection(bus_ptr(bus));
@@ -269,7 +330,7 @@ bool networkd_manages(const std::optional<bus_connection> &bus, int ifindex) {
                           "GetLinkByIndex", "Cannot ask systemd-networkd", "i", ifindex);
             const char *name = nullptr;
             const char *path = nullptr;
-            checked(sd_bus_message_read(link.get(), "so", &name, &path), "read a D-Bus reply");
+            checked(sd->message_read(link.get(), "so", &name, &path), "read a D-Bus reply");
             return bus->text_property(networkd_name, path, "org.freedesktop.network1.Link",
                                       "AdministrativeState", "s") != "unmanaged";
         } catch (const bus_failure &) {
@@ -282,16 +343,16 @@ bool networkd_manages(const std::optional<bus_connection> &bus, int ifindex) {
 // ---- reading and writing NM's settings -------------------------------------------------------
 
 void skip(sd_bus_message *message, const char *type) {
-    checked(sd_bus_message_skip(message, type), "read NetworkManager's settings");
+    checked(sd->message_skip(message, type), "read NetworkManager's settings");
 }
 
 bool enter(sd_bus_message *message, char kind, const char *contents) {
-    return checked(sd_bus_message_enter_container(message, kind, contents),
+    return checked(sd->message_enter_container(message, kind, contents),
                    "read NetworkManager's settings") > 0;
 }
 
 void leave(sd_bus_message *message) {
-    checked(sd_bus_message_exit_container(message), "read NetworkManager's settings");
+    checked(sd->message_exit_container(message), "read NetworkManager's settings");
 }
 
 std::vector<address_entry> read_address_data(sd_bus_message *message) {
@@ -302,15 +363,15 @@ std::vector<address_entry> read_address_data(sd_bus_message *message) {
         std::uint32_t prefix = 0;
         while (enter(message, 'e', "sv")) {
             const char *key = nullptr;
-            checked(sd_bus_message_read(message, "s", &key), "read NetworkManager's settings");
+            checked(sd->message_read(message, "s", &key), "read NetworkManager's settings");
             const std::string_view name = key;
             if (name == "address") {
                 const char *text = nullptr;
-                checked(sd_bus_message_read(message, "v", "s", &text),
+                checked(sd->message_read(message, "v", "s", &text),
                         "read NetworkManager's settings");
                 address = parse_ipv4(text);
             } else if (name == "prefix") {
-                checked(sd_bus_message_read(message, "v", "u", &prefix),
+                checked(sd->message_read(message, "v", "u", &prefix),
                         "read NetworkManager's settings");
             } else {
                 skip(message, "v");
@@ -330,12 +391,11 @@ void read_ipv4(sd_bus_message *message, ipv4_profile &profile) {
     enter(message, 'a', "{sv}");
     while (enter(message, 'e', "sv")) {
         const char *key = nullptr;
-        checked(sd_bus_message_read(message, "s", &key), "read NetworkManager's settings");
+        checked(sd->message_read(message, "s", &key), "read NetworkManager's settings");
         const std::string_view name = key;
         if (name == "method") {
             const char *method = nullptr;
-            checked(sd_bus_message_read(message, "v", "s", &method),
-                    "read NetworkManager's settings");
+            checked(sd->message_read(message, "v", "s", &method), "read NetworkManager's settings");
             profile.method = method;
         } else if (name == "address-data") {
             enter(message, 'v', "aa{sv}");
@@ -343,7 +403,7 @@ void read_ipv4(sd_bus_message *message, ipv4_profile &profile) {
             leave(message);
         } else if (name == "dhcp-timeout") {
             std::int32_t timeout = 0;
-            checked(sd_bus_message_read(message, "v", "i", &timeout),
+            checked(sd->message_read(message, "v", "i", &timeout),
                     "read NetworkManager's settings");
             profile.dhcp_timeout = timeout;
         } else {
@@ -358,13 +418,13 @@ void read_user(sd_bus_message *message, ipv4_profile &profile) {
     enter(message, 'a', "{sv}");
     while (enter(message, 'e', "sv")) {
         const char *key = nullptr;
-        checked(sd_bus_message_read(message, "s", &key), "read NetworkManager's settings");
+        checked(sd->message_read(message, "s", &key), "read NetworkManager's settings");
         if (std::string_view(key) == "data") {
             enter(message, 'v', "a{ss}");
             enter(message, 'a', "{ss}");
             const char *name = nullptr;
             const char *value = nullptr;
-            while (checked(sd_bus_message_read(message, "{ss}", &name, &value),
+            while (checked(sd->message_read(message, "{ss}", &name, &value),
                            "read NetworkManager's settings") > 0) {
                 profile.user_data[name] = value;
             }
@@ -384,7 +444,7 @@ ipv4_profile read_profile(sd_bus_message *message) {
     enter(message, 'a', "{sa{sv}}");
     while (enter(message, 'e', "sa{sv}")) {
         const char *setting = nullptr;
-        checked(sd_bus_message_read(message, "s", &setting), "read NetworkManager's settings");
+        checked(sd->message_read(message, "s", &setting), "read NetworkManager's settings");
         const std::string_view name = setting;
         if (name == "ipv4") {
             read_ipv4(message, profile);
@@ -404,37 +464,37 @@ void build(int result) {
 }
 
 void append_ipv4_values(sd_bus_message *out, const ipv4_profile &profile) {
-    build(sd_bus_message_append(out, "{sv}", "method", "s", profile.method.c_str()));
-    build(sd_bus_message_open_container(out, 'e', "sv"));
-    build(sd_bus_message_append(out, "s", "address-data"));
-    build(sd_bus_message_open_container(out, 'v', "aa{sv}"));
-    build(sd_bus_message_open_container(out, 'a', "a{sv}"));
+    build(sd->message_append(out, "{sv}", "method", "s", profile.method.c_str()));
+    build(sd->message_open_container(out, 'e', "sv"));
+    build(sd->message_append(out, "s", "address-data"));
+    build(sd->message_open_container(out, 'v', "aa{sv}"));
+    build(sd->message_open_container(out, 'a', "a{sv}"));
     for (const auto &entry : profile.addresses) {
         const std::string address = format_ipv4(entry.address);
-        build(sd_bus_message_append(out, "a{sv}", 2, "address", "s", address.c_str(), "prefix", "u",
-                                    static_cast<std::uint32_t>(entry.prefix_length)));
+        build(sd->message_append(out, "a{sv}", 2, "address", "s", address.c_str(), "prefix", "u",
+                                 static_cast<std::uint32_t>(entry.prefix_length)));
     }
-    build(sd_bus_message_close_container(out));
-    build(sd_bus_message_close_container(out));
-    build(sd_bus_message_close_container(out));
+    build(sd->message_close_container(out));
+    build(sd->message_close_container(out));
+    build(sd->message_close_container(out));
     if (profile.dhcp_timeout) {
-        build(sd_bus_message_append(out, "{sv}", "dhcp-timeout", "i", *profile.dhcp_timeout));
+        build(sd->message_append(out, "{sv}", "dhcp-timeout", "i", *profile.dhcp_timeout));
     }
 }
 
 void append_user(sd_bus_message *out, const ipv4_profile &profile) {
-    build(sd_bus_message_open_container(out, 'e', "sa{sv}"));
-    build(sd_bus_message_append(out, "s", "user"));
-    build(sd_bus_message_open_container(out, 'a', "{sv}"));
-    build(sd_bus_message_open_container(out, 'e', "sv"));
-    build(sd_bus_message_append(out, "s", "data"));
-    build(sd_bus_message_open_container(out, 'v', "a{ss}"));
-    build(sd_bus_message_open_container(out, 'a', "{ss}"));
+    build(sd->message_open_container(out, 'e', "sa{sv}"));
+    build(sd->message_append(out, "s", "user"));
+    build(sd->message_open_container(out, 'a', "{sv}"));
+    build(sd->message_open_container(out, 'e', "sv"));
+    build(sd->message_append(out, "s", "data"));
+    build(sd->message_open_container(out, 'v', "a{ss}"));
+    build(sd->message_open_container(out, 'a', "{ss}"));
     for (const auto &[name, value] : profile.user_data) {
-        build(sd_bus_message_append(out, "{ss}", name.c_str(), value.c_str()));
+        build(sd->message_append(out, "{ss}", name.c_str(), value.c_str()));
     }
     for (int level = 0; level < 5; ++level) {
-        build(sd_bus_message_close_container(out));
+        build(sd->message_close_container(out));
     }
 }
 
@@ -447,45 +507,45 @@ bool is_rewritten_ipv4_key(std::string_view key) {
 /// Writes the connection of `settings` (a GetSettings reply, read from its start) with the
 /// profile's ipv4 values and user data in place of its own; every other value is copied.
 void append_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_profile &profile) {
-    checked(sd_bus_message_rewind(settings, 1), "read NetworkManager's settings");
+    checked(sd->message_rewind(settings, 1), "read NetworkManager's settings");
     bool wrote_user = false;
-    build(sd_bus_message_open_container(out, 'a', "{sa{sv}}"));
+    build(sd->message_open_container(out, 'a', "{sa{sv}}"));
     enter(settings, 'a', "{sa{sv}}");
     while (enter(settings, 'e', "sa{sv}")) {
         const char *setting = nullptr;
-        checked(sd_bus_message_read(settings, "s", &setting), "read NetworkManager's settings");
+        checked(sd->message_read(settings, "s", &setting), "read NetworkManager's settings");
         const std::string_view name = setting;
         if (name == "user") {
             skip(settings, "a{sv}");
             append_user(out, profile);
             wrote_user = true;
         } else if (name == "ipv4") {
-            build(sd_bus_message_open_container(out, 'e', "sa{sv}"));
-            build(sd_bus_message_append(out, "s", "ipv4"));
-            build(sd_bus_message_open_container(out, 'a', "{sv}"));
+            build(sd->message_open_container(out, 'e', "sa{sv}"));
+            build(sd->message_append(out, "s", "ipv4"));
+            build(sd->message_open_container(out, 'a', "{sv}"));
             enter(settings, 'a', "{sv}");
             while (enter(settings, 'e', "sv")) {
                 const char *key = nullptr;
-                checked(sd_bus_message_read(settings, "s", &key), "read NetworkManager's settings");
+                checked(sd->message_read(settings, "s", &key), "read NetworkManager's settings");
                 if (is_rewritten_ipv4_key(key)) {
                     skip(settings, "v");
                 } else {
-                    build(sd_bus_message_open_container(out, 'e', "sv"));
-                    build(sd_bus_message_append(out, "s", key));
-                    build(sd_bus_message_copy(out, settings, 1));
-                    build(sd_bus_message_close_container(out));
+                    build(sd->message_open_container(out, 'e', "sv"));
+                    build(sd->message_append(out, "s", key));
+                    build(sd->message_copy(out, settings, 1));
+                    build(sd->message_close_container(out));
                 }
                 leave(settings);
             }
             leave(settings);
             append_ipv4_values(out, profile);
-            build(sd_bus_message_close_container(out));
-            build(sd_bus_message_close_container(out));
+            build(sd->message_close_container(out));
+            build(sd->message_close_container(out));
         } else {
-            build(sd_bus_message_open_container(out, 'e', "sa{sv}"));
-            build(sd_bus_message_append(out, "s", setting));
-            build(sd_bus_message_copy(out, settings, 1));
-            build(sd_bus_message_close_container(out));
+            build(sd->message_open_container(out, 'e', "sa{sv}"));
+            build(sd->message_append(out, "s", setting));
+            build(sd->message_copy(out, settings, 1));
+            build(sd->message_close_container(out));
         }
         leave(settings);
     }
@@ -493,7 +553,7 @@ void append_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4
     if (!wrote_user && !profile.user_data.empty()) {
         append_user(out, profile);
     }
-    build(sd_bus_message_close_container(out));
+    build(sd->message_close_container(out));
 }
 
 // ---- watching the kernel's addresses -----------------------------------------------------------
@@ -580,7 +640,7 @@ void update_in_memory(const managed_interface &on, sd_bus_message *settings,
     append_connection(call.get(), settings, profile);
     // In memory only: the change lasts through reconnects, and the user's saved profile is
     // as it was at the next boot.
-    build(sd_bus_message_append(call.get(), "ua{sv}", update_flag_in_memory, 0));
+    build(sd->message_append(call.get(), "ua{sv}", update_flag_in_memory, 0));
     on.bus.send(call, "NetworkManager did not take the change to " + quoted(on.name));
 }
 
@@ -668,10 +728,10 @@ std::optional<ipv4_address> dhcp_lease_address(const managed_interface &on,
     std::optional<ipv4_address> address;
     while (enter(options.get(), 'e', "sv")) {
         const char *key = nullptr;
-        checked(sd_bus_message_read(options.get(), "s", &key), "read the DHCP options");
+        checked(sd->message_read(options.get(), "s", &key), "read the DHCP options");
         if (std::string_view(key) == "ip_address") {
             const char *text = nullptr;
-            checked(sd_bus_message_read(options.get(), "v", "s", &text), "read the DHCP options");
+            checked(sd->message_read(options.get(), "v", "s", &text), "read the DHCP options");
             address = parse_ipv4(text);
         } else {
             skip(options.get(), "v");
@@ -756,10 +816,10 @@ outcome show_config(const managed_interface &on) {
         enter(options.get(), 'a', "{sv}");
         while (enter(options.get(), 'e', "sv")) {
             const char *key = nullptr;
-            checked(sd_bus_message_read(options.get(), "s", &key), "read the DHCP options");
+            checked(sd->message_read(options.get(), "s", &key), "read the DHCP options");
             if (std::string_view(key) == "domain_name_servers") {
                 const char *servers = nullptr;
-                checked(sd_bus_message_read(options.get(), "v", "s", &servers),
+                checked(sd->message_read(options.get(), "v", "s", &servers),
                         "read the DHCP options");
                 report.dns_servers = parse_address_list(servers);
             } else {
@@ -781,14 +841,14 @@ nm_verdict ask_network_manager(const bus_connection &bus, managed_interface &int
     bus_error error;
     sd_bus_message *found = nullptr;
     const message_ptr call = bus.method(nm_name, nm_path, nm_name, "GetDeviceByIpIface");
-    build(sd_bus_message_append(call.get(), "s", into.name.c_str()));
-    if (sd_bus_call(bus.get(), call.get(), call_timeout_usec, error.get(), &found) < 0) {
+    build(sd->message_append(call.get(), "s", into.name.c_str()));
+    if (sd->call(bus.get(), call.get(), call_timeout_usec, error.get(), &found) < 0) {
         // It knows no device of that name.
         return nm_verdict::not_managed;
     }
     const message_ptr device(found);
     const char *path = nullptr;
-    checked(sd_bus_message_read(device.get(), "o", &path), "read NetworkManager's answer");
+    checked(sd->message_read(device.get(), "o", &path), "read NetworkManager's answer");
     into.device = path;
     const int managed =
         bus.basic_property<int>(nm_name, into.device, device_interface, "Managed", "b");

@@ -313,6 +313,11 @@ std::string networkManagerUnavailableReason() {
     return reason;
 }
 
+std::string networkdUnavailableReason() {
+    static const std::string reason = checkReason({"check", "networkd"});
+    return reason;
+}
+
 RunResult run(const std::vector<std::string> &argv) {
     if (argv.empty()) {
         throw std::invalid_argument("no program to run");
@@ -351,7 +356,16 @@ Rig::Rig(Options options) {
                 runScript({"down", id_});
                 throw std::runtime_error(failure("nm " + id_, nm) + "\n" + log);
             }
-            busAddress_ = "unix:path=/run/maro-rig/" + id_ + "/bus/system_bus_socket";
+        }
+        if (options.systemdNetworkd) {
+            const Outcome networkd = runScript({"networkd", id_});
+            if (networkd.status != 0) {
+                runScript({"down", id_});
+                throw std::runtime_error(failure("networkd " + id_, networkd));
+            }
+        }
+        if (options.networkManager || options.systemdNetworkd) {
+            busAddress_ = "unix:path=" + stateFolder() + "/bus/system_bus_socket";
         }
     } catch (...) {
         releaseTeardownSlot(teardownSlot_);

@@ -13,6 +13,8 @@ std::string unavailableReason();
 
 /// The same for a rig with NetworkManager (NM, its bus daemon and nmcli installed).
 std::string networkManagerUnavailableReason();
+/// The same for a rig with systemd-networkd.
+std::string networkdUnavailableReason();
 
 struct RunResult {
     int status = -1;    ///< exit status, or -1 when the program did not exit normally
@@ -31,6 +33,8 @@ struct Options {
     bool networkManager = false;
     /// With networkManager: false leaves pc0 unmanaged by NM, so that netsh configures it.
     bool networkManagerManagesPc0 = true;
+    /// Instead of NM: systemd-networkd on the rig's own bus, giving pc0 192.168.188.9/24.
+    bool systemdNetworkd = false;
 };
 
 class Rig {
@@ -57,14 +61,14 @@ public:
 
     /// The rig's own folder, which holds NetworkManager's files under nm/.
     std::string stateFolder() const { return "/run/maro-rig/" + id_; }
-    /// The D-Bus address of the rig's system bus; empty without NetworkManager.
+    /// The D-Bus address of the rig's system bus; empty without NetworkManager or networkd.
     const std::string &busAddress() const { return busAddress_; }
     /// What NetworkManager has logged so far; empty without it.
     std::string networkManagerLog() const;
 
     /// Runs argv inside the pc namespace (or the ap one) through `ip netns exec`, without a
-    /// shell; stderr is dropped. With NetworkManager, DBUS_SYSTEM_BUS_ADDRESS names the rig's
-    /// bus in the pc namespace.
+    /// shell; stderr is dropped. With a bus of the rig's, DBUS_SYSTEM_BUS_ADDRESS names it in
+    /// the pc namespace.
     RunResult runInPc(const std::vector<std::string> &argv) const;
     RunResult runInAp(const std::vector<std::string> &argv) const;
 

@@ -4,8 +4,9 @@
 # 192.168.188.100-150 and a web page on port 80. Every interface, address and process of it
 # lives inside the two namespaces; the host's own network is never touched.
 #
-#   rig.sh check [nm]   exit 0 when a rig (with nm: one with NetworkManager) can be built here,
-#                       otherwise say why on stderr
+#   rig.sh check [nm|networkd]
+#                       exit 0 when a rig (with nm: one with NetworkManager, with networkd: one
+#                       with systemd-networkd) can be built here, otherwise say why on stderr
 #   rig.sh up ID        build rig ID: namespaces maro-pc-ID (pc0 up, no IPv4 address) and
 #                       maro-ap-ID (ap0 with the AP address, dnsmasq, busybox httpd)
 #   rig.sh extra ID N   add N more interfaces pcK to the pc namespace, each up with 10.77.K.1/24
@@ -14,6 +15,8 @@
 #                       namespace, NM managing pc0 by DHCP; returns once pc0 holds a lease.
 #                       With unmanaged, NM runs but leaves pc0 alone. The bus listens on
 #                       /run/maro-rig/ID/bus/system_bus_socket.
+#   rig.sh networkd ID  the same bus with systemd-networkd instead, managing pc0 with the
+#                       static address 192.168.188.9/24
 #   rig.sh down ID      end every process in both namespaces and remove them; nothing to do
 #                       for a rig that is not there
 #   rig.sh sweep        tear down every rig whose owner process is gone
@@ -29,6 +32,8 @@ readonly PAGE_MARKER="Maro test access point"
 readonly WAIT_TENTHS=100
 readonly MAX_EXTRA=254
 readonly NM_WAIT_TENTHS=300
+readonly NETWORKD=/lib/systemd/systemd-networkd
+readonly NETWORKD_ADDRESS=192.168.188.9/24
 
 die() {
     printf 'rig.sh: %s\n' "$*" >&2
@@ -36,7 +41,8 @@ die() {
 }
 
 usage() {
-    die "usage: rig.sh check [nm] | up ID | extra ID COUNT | nm ID [unmanaged] | down ID | sweep"
+    die "usage: rig.sh check [nm|networkd] | up ID | extra ID COUNT | nm ID [unmanaged]" \
+        "| networkd ID | down ID | sweep"
 }
 
 valid_id() {
@@ -136,9 +142,13 @@ remove_ns() {
 cmd_check() {
     local tool probe="maro-pc-$$-check" tools=(ip ss dnsmasq busybox curl)
     [[ $EUID -eq 0 ]] || die "needs root"
-    if [[ ${1:-} == nm ]]; then
-        tools+=(dbus-daemon NetworkManager nmcli unshare)
-    fi
+    case ${1:-} in
+    nm) tools+=(dbus-daemon NetworkManager nmcli unshare) ;;
+    networkd)
+        tools+=(dbus-daemon unshare)
+        [[ -x $NETWORKD ]] || die "systemd-networkd is not installed"
+        ;;
+    esac
     for tool in "${tools[@]}"; do
         command -v "$tool" >/dev/null || die "$tool is not installed"
     done
@@ -275,6 +285,18 @@ write_bus_config() {
 EOF
 }
 
+# The rig's system bus, in its pc namespace.
+start_bus() {
+    local id=$1 bus state=$STATE_ROOT/$1
+    bus=$(bus_socket "$id")
+    [[ ! -e $bus ]] || die "rig $id has its bus already"
+    mkdir -p "${bus%/*}"
+    write_bus_config "$state/bus.conf" "$bus"
+    ip netns exec "$(pc_ns "$id")" dbus-daemon --nofork --nopidfile \
+        --config-file="$state/bus.conf" </dev/null >"$state/bus.log" 2>&1 &
+    wait_for "the rig's system bus" test -S "$bus"
+}
+
 # A desktop's NetworkManager, confined to the rig: its files live in the rig's folder, it
 # leaves DNS and the host name alone, and it runs in a mount namespace of its own where /sys
 # is read-only (so it does not wait for a udev that is not running here) and /run is fresh
@@ -332,9 +354,8 @@ cmd_nm() {
     nm=$state/nm
     ns_exists "$pc" || die "no rig $id"
     [[ ! -e $nm ]] || die "rig $id runs NetworkManager already"
+    start_bus "$id"
     bus=$(bus_socket "$id")
-    mkdir -p "${bus%/*}"
-    write_bus_config "$state/bus.conf" "$bus"
     write_nm_files "$nm" "$managed"
     # As systemd's sysctl defaults have it on a desktop: the kernel keeps a subnet's other
     # addresses when its primary one goes, which NM relies on when it puts its lease behind a
@@ -342,10 +363,6 @@ cmd_nm() {
     for conf in all default pc0; do
         ip netns exec "$pc" sysctl -qw "net.ipv4.conf.$conf.promote_secondaries=1"
     done
-
-    ip netns exec "$pc" dbus-daemon --nofork --nopidfile --config-file="$state/bus.conf" \
-        </dev/null >"$state/bus.log" 2>&1 &
-    wait_for "the rig's system bus" test -S "$bus"
 
     # NM's run folder is a tmpfs moved onto /run, with the rig's folder (and so the bus) bound
     # back into it; its state folder is the rig's.
@@ -370,6 +387,39 @@ cmd_nm() {
     else
         WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager leaving pc0 alone" pc0_unmanaged "$id"
     fi
+}
+
+networkd_configured_pc0() {
+    [[ -n $(ip -n "$(pc_ns "$1")" -4 addr show dev pc0 to "$NETWORKD_ADDRESS") ]]
+}
+
+# systemd-networkd as a server runs it, with the rig's .network file and a fresh /run of its own
+# (it creates /run/systemd/netif there itself).
+cmd_networkd() {
+    local id=$1 pc state
+    require_id "$id"
+    pc=$(pc_ns "$id")
+    state=$STATE_ROOT/$id
+    ns_exists "$pc" || die "no rig $id"
+    [[ ! -e $state/networkd ]] || die "rig $id runs systemd-networkd already"
+    mkdir -p "$state/networkd/network" "$state/networkd/run"
+    printf '[Match]\nName=pc0\n\n[Network]\nAddress=%s\n' "$NETWORKD_ADDRESS" \
+        >"$state/networkd/network/10-pc0.network"
+    start_bus "$id"
+    # shellcheck disable=SC2016
+    ip netns exec "$pc" env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$(bus_socket "$id")" \
+        unshare --mount --propagation private bash -euc '
+            state=$1 networkd=$2 program=$3
+            mount -o remount,bind,ro /sys
+            mount -t tmpfs -o mode=0755 maro-rig-run "$networkd/run"
+            mkdir -p "$networkd/run/maro-rig/${state##*/}"
+            mount --bind "$state" "$networkd/run/maro-rig/${state##*/}"
+            mount --no-mtab --move "$networkd/run" /run
+            mount --bind "$networkd/network" /etc/systemd/network
+            exec "$program"
+        ' rig-networkd "$state" "$state/networkd" "$NETWORKD" \
+        </dev/null >"$state/networkd.log" 2>&1 &
+    wait_for "systemd-networkd" networkd_configured_pc0 "$id"
 }
 
 cmd_down() {
@@ -405,13 +455,18 @@ cmd_sweep() {
 [[ $# -ge 1 ]] || usage
 case $1 in
 check)
-    [[ $# -eq 1 || ($# -eq 2 && $2 == nm) ]] || usage
+    [[ $# -eq 1 || ($# -eq 2 && ($2 == nm || $2 == networkd)) ]] || usage
     cmd_check "${2:-}"
     ;;
 up | down)
     [[ $# -eq 2 ]] || usage
     require_netns
     "cmd_$1" "$2"
+    ;;
+networkd)
+    [[ $# -eq 2 ]] || usage
+    require_netns
+    cmd_networkd "$2"
     ;;
 nm)
     [[ $# -eq 2 || $# -eq 3 ]] || usage

@@ -334,6 +334,13 @@ TEST_F(RigTest, SigtermToTheOwnerLeavesNothingOfItsNetworkManager) {
     sigtermLeavesNothing({.networkManager = true});
 }
 
+TEST_F(RigTest, SigtermToTheOwnerLeavesNothingOfItsNetworkd) {
+    if (const std::string reason = rig::networkdUnavailableReason(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    sigtermLeavesNothing({.systemdNetworkd = true});
+}
+
 // NM and its bus run in the pc namespace only, keep their files in the rig's folder, and leave
 // the host's own NM folders as they were.
 TEST_F(RigTest, NetworkManagerRunsInThePcNamespaceAndManagesPc0ByDhcp) {

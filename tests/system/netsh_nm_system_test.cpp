@@ -1,6 +1,7 @@
 // The Linux netsh on a desktop that NetworkManager runs: a real NM in the rig's pc namespace
 // manages pc0 by DHCP, and every change netsh makes there must go through NM and last through
-// what NM does next (reapply, reconnect, cable pull, an access point without DHCP).
+// what NM does next (reapply, reconnect, cable pull, an access point without DHCP). Beside a
+// real systemd-networkd, netsh refuses changes.
 
 #include "rig.h"
 
@@ -318,6 +319,85 @@ TEST_F(NetshBesideNetworkManager, InterfaceBesideThatNmLeavesAloneGoesThroughThe
     EXPECT_EQ(deviceState(*rig_, "pc1"), before);
     EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
     EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+}
+
+// NM shows lo as connected through an external profile: netsh configures it itself, as before.
+TEST_F(NetshBesideNetworkManager, ExternallyConfiguredLoopbackStaysNetshsOwn) {
+    ASSERT_NE(deviceState(*rig_, "lo").find("externally"), std::string::npos)
+        << deviceState(*rig_, "lo");
+    const rig::RunResult refused = netsh(*rig_, {"set", "address", "lo", "dhcp"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output, "DHCP cannot be enabled on the loopback interface \"lo\".\n");
+    const rig::RunResult shown = netsh(*rig_, {"show", "config", "lo"});
+    EXPECT_NE(shown.output.find("DHCP enabled:                         No"), std::string::npos)
+        << shown.output;
+}
+
+TEST_F(NetshBesideNetworkManager, WithoutPrivilegeChangesNothingButStillReads) {
+    std::string folder = std::filesystem::temp_directory_path() / "maro-netsh-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    const std::string copy = folder + "/netsh";
+    std::filesystem::copy_file(NETSH_PATH, copy);
+    const auto asNobody = [&](const std::vector<std::string> &arguments) {
+        std::vector<std::string> argv{
+            "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy, "interface", "ip"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return rig_->runInPc(argv);
+    };
+    const std::vector<std::vector<std::string>> changes = {
+        {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"},
+        {"delete", "address", "pc0", lease_.substr(0, lease_.find('/'))},
+        {"set", "address", "pc0", "dhcp"}};
+    for (const auto &arguments : changes) {
+        const rig::RunResult result = asNobody(arguments);
+        EXPECT_EQ(result.status, 1) << arguments[0];
+        EXPECT_EQ(result.output,
+                  "The requested operation requires elevation (Run as administrator).\n")
+            << arguments[0];
+    }
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+    EXPECT_EQ(asNobody({"show", "config", "pc0"}).output, dhcpReport({lease_}));
+    std::filesystem::remove_all(folder);
+}
+
+class NetshBesideSystemdNetworkd : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string reason = rig::networkdUnavailableReason(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        rig_ = std::make_unique<rig::Rig>(rig::Options{.systemdNetworkd = true});
+    }
+    std::unique_ptr<rig::Rig> rig_;
+};
+
+TEST_F(NetshBesideSystemdNetworkd, RefusesChangesAndSaysWhereToMakeThem) {
+    const Addresses configured{"192.168.188.9/24"};
+    ASSERT_EQ(rig_->pcAddresses(), configured);
+    const std::vector<std::vector<std::string>> changes = {
+        {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"},
+        {"delete", "address", "pc0", "192.168.188.9"},
+        {"set", "address", "pc0", "dhcp"}};
+    for (const auto &arguments : changes) {
+        const rig::RunResult refused = netsh(*rig_, arguments);
+        EXPECT_EQ(refused.status, 1) << arguments[0];
+        EXPECT_EQ(refused.output, "systemd-networkd manages \"pc0\"; change its addresses in its "
+                                  ".network file under /etc/systemd/network and run "
+                                  "\"networkctl reload\".\n")
+            << arguments[0];
+        EXPECT_EQ(rig_->pcAddresses(), configured) << arguments[0];
+    }
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    const rig::RunResult shown = netsh(*rig_, {"show", "config", "pc0"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_NE(shown.output.find("IP Address:                           192.168.188.9\n"),
+              std::string::npos)
+        << shown.output;
+    // networkd leaves lo alone, so netsh changes it as before.
+    EXPECT_EQ(netsh(*rig_, {"add", "address", "lo", "127.0.0.5", "255.0.0.0"}).status, 0);
+    EXPECT_EQ(rig_->pcAddresses("lo"), (Addresses{"127.0.0.1/8", "127.0.0.5/8"}));
 }
 
 } // namespace

@@ -120,9 +120,9 @@ bool load_sd_bus() {
     return sd != nullptr;
 }
 
-/// A call that failed; denied when the caller lacked the rights for it.
-struct bus_failure : std::runtime_error {
-    bus_failure(const std::string &what, bool denied_)
+/// A step that failed; denied when the caller lacked the rights for it.
+struct step_failure : std::runtime_error {
+    step_failure(const std::string &what, bool denied_)
         : std::runtime_error(what), denied(denied_) {}
     bool denied;
 };
@@ -166,7 +166,7 @@ private:
 // one of them.
 int checked(int result, const char *what) {
     if (result < 0) {
-        throw bus_failure(std::string("Cannot ") + what + ": " + std::strerror(-result), false);
+        throw step_failure(std::string("Cannot ") + what + ": " + std::strerror(-result), false);
     }
     return result;
 }
@@ -224,7 +224,7 @@ public:
         sd_bus_message *reply = nullptr;
         const int result = sd->call(bus_.get(), call.get(), call_timeout_usec, error.get(), &reply);
         if (result < 0) {
-            throw bus_failure(what + ": " + error.text(result) + ".", error.denied());
+            throw step_failure(what + ": " + error.text(result) + ".", error.denied());
         }
         return message_ptr(reply);
     }
@@ -333,7 +333,7 @@ bool networkd_manages(const std::optional<bus_connection> &bus, int ifindex) {
             checked(sd->message_read(link.get(), "so", &name, &path), "read a D-Bus reply");
             return bus->text_property(networkd_name, path, "org.freedesktop.network1.Link",
                                       "AdministrativeState", "s") != "unmanaged";
-        } catch (const bus_failure &) {
+        } catch (const step_failure &) {
             return false;
         }
     }
@@ -569,7 +569,7 @@ public:
         local.nl_groups = RTMGRP_IPV4_IFADDR;
         if (!socket_.valid() ||
             ::bind(socket_.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
-            throw bus_failure(
+            throw step_failure(
                 std::string("Cannot watch the kernel's addresses: ") + std::strerror(errno), false);
         }
     }
@@ -617,9 +617,9 @@ struct managed_interface {
 std::vector<interface_address> kernel_addresses(const managed_interface &on) {
     std::vector<interface_address> addresses;
     if (const int error = on.socket.ipv4_addresses(on.ifindex, addresses); error < 0) {
-        throw bus_failure("Cannot read the addresses of " + quoted(on.name) + ": " +
-                              netlink_error_text(error) + ".",
-                          is_permission_error(error));
+        throw step_failure("Cannot read the addresses of " + quoted(on.name) + ": " +
+                               netlink_error_text(error) + ".",
+                           is_permission_error(error));
     }
     return addresses;
 }
@@ -679,14 +679,14 @@ std::optional<outcome> change_profile(const managed_interface &on, sd_bus_messag
         if (settle(on, events, goal)) {
             return std::nullopt;
         }
-    } catch (const bus_failure &) {
+    } catch (const step_failure &) {
         update_in_memory(on, settings, before);
         throw;
     }
     update_in_memory(on, settings, before);
     reapply(on);
-    return failed("NetworkManager did not bring the addresses of " + quoted(on.name) +
-                  " to the change; it is undone.");
+    return failed("NetworkManager did not put the change to " + quoted(on.name) +
+                  " into effect; its profile is as it was.");
 }
 
 // Every address that was there before and is to stay is there again.
@@ -906,7 +906,7 @@ std::optional<outcome> run_through_network_manager(const command &request,
                           "/etc/systemd/network and run \"networkctl reload\".");
         }
         return std::nullopt;
-    } catch (const bus_failure &failure) {
+    } catch (const step_failure &failure) {
         return failed(failure.denied ? elevation_required : failure.what());
     }
 }

@@ -358,8 +358,8 @@ cmd_nm() {
     bus=$(bus_socket "$id")
     write_nm_files "$nm" "$managed"
     # As systemd's sysctl defaults have it on a desktop: the kernel keeps a subnet's other
-    # addresses when its primary one goes, which NM relies on when it puts its lease behind a
-    # static address.
+    # addresses when its primary one goes (NM drops its lease and adds it again behind a new
+    # static address).
     for conf in all default pc0; do
         ip netns exec "$pc" sysctl -qw "net.ipv4.conf.$conf.promote_secondaries=1"
     done

@@ -51,12 +51,9 @@ protected:
         ASSERT_TRUE(browserHome_.isValid());
         prepareBrowser();
         rig_ = std::make_unique<rig::Rig>(GetParam().options);
-        // The window's netsh runs are children of this process, so they find the rig's bus.
-        if (rig_->busAddress().empty()) {
-            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-        } else {
-            qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray::fromStdString(rig_->busAddress()));
-        }
+        // The window's netsh runs are children of this process: they ask the rig's bus (or
+        // find none), never the host's.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray::fromStdString(rig_->busAddress()));
         inside_ = std::make_unique<rig::ScopedNamespace>(rig_->pcNamespace());
     }
     void TearDown() override {

@@ -190,7 +190,7 @@ std::string failure(const std::string &step, const Outcome &outcome) {
 }
 
 RunResult runInNamespace(const std::string &name, const std::vector<std::string> &argv,
-                         const std::string &busAddress = {}) {
+                         const std::string &busAddress) {
     if (argv.empty()) {
         throw std::invalid_argument("no program to run in " + name);
     }
@@ -338,6 +338,7 @@ Rig::Rig(Options options) {
     id_ = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     pcNamespace_ = "maro-pc-" + id_;
     apNamespace_ = "maro-ap-" + id_;
+    busAddress_ = "unix:path=" + stateFolder() + "/bus/system_bus_socket";
     teardownSlot_ = claimTeardownSlot(id_);
     try {
         const Outcome up = runScript({"up", id_});
@@ -363,9 +364,6 @@ Rig::Rig(Options options) {
                 runScript({"down", id_});
                 throw std::runtime_error(failure("networkd " + id_, networkd));
             }
-        }
-        if (options.networkManager || options.systemdNetworkd) {
-            busAddress_ = "unix:path=" + stateFolder() + "/bus/system_bus_socket";
         }
     } catch (...) {
         releaseTeardownSlot(teardownSlot_);
@@ -407,7 +405,7 @@ std::string Rig::networkManagerLog() const {
 }
 
 RunResult Rig::runInAp(const std::vector<std::string> &argv) const {
-    return runInNamespace(apNamespace_, argv);
+    return runInNamespace(apNamespace_, argv, {});
 }
 
 std::vector<std::string> Rig::pcAddresses(const std::string &interfaceName) const {

@@ -61,14 +61,14 @@ public:
 
     /// The rig's own folder, which holds NetworkManager's files under nm/.
     std::string stateFolder() const { return "/run/maro-rig/" + id_; }
-    /// The D-Bus address of the rig's system bus; empty without NetworkManager or networkd.
+    /// The D-Bus address of the rig's system bus. Its socket exists only with NetworkManager or
+    /// networkd; without them, what the rig runs finds no bus rather than the host's.
     const std::string &busAddress() const { return busAddress_; }
     /// What NetworkManager has logged so far; empty without it.
     std::string networkManagerLog() const;
 
     /// Runs argv inside the pc namespace (or the ap one) through `ip netns exec`, without a
-    /// shell; stderr is dropped. With a bus of the rig's, DBUS_SYSTEM_BUS_ADDRESS names it in
-    /// the pc namespace.
+    /// shell; stderr is dropped. In the pc namespace, DBUS_SYSTEM_BUS_ADDRESS is busAddress().
     RunResult runInPc(const std::vector<std::string> &argv) const;
     RunResult runInAp(const std::vector<std::string> &argv) const;
 

@@ -134,6 +134,9 @@ TEST_F(RigTest, PcNamespaceHoldsLoopbackAndAnUnaddressedPc0ThatIsUp) {
     EXPECT_THAT(net.runInPc({"ip", "-o", "link", "show", "pc0"}).output, HasSubstr("state UP"));
     EXPECT_THAT(addressesOf(net.runInAp({"ip", "-4", "-o", "addr", "show", "dev", "ap0"})),
                 ElementsAre("ap0 192.168.188.253/24"));
+    // Programs of the pc namespace are pointed at the rig's bus, which this rig does not run.
+    EXPECT_EQ(net.runInPc({"printenv", "DBUS_SYSTEM_BUS_ADDRESS"}).output, net.busAddress() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(net.stateFolder() + "/bus"));
 }
 
 TEST_F(RigTest, HostNamespaceGainsNoInterfaceAndNoAddress) {

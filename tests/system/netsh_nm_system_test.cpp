@@ -282,6 +282,33 @@ TEST_F(NetshBesideNetworkManager, SetDhcpStartsNoClientKeepsOneDefaultRouteAndNm
     EXPECT_FALSE(runs(*rig_, "udhcpc"));
 }
 
+// A profile the user set up static: Set DHCP hands it to NM's DHCP, with no client of netsh's.
+TEST_F(NetshBesideNetworkManager, SetDhcpTurnsAStaticProfileToNmsDhcp) {
+    ASSERT_EQ(nmcli(*rig_, {"connection", "modify", "--temporary", profileName, "ipv4.method",
+                            "manual", "ipv4.addresses", "192.168.188.9/24"})
+                  .status,
+              0);
+    ASSERT_EQ(nmcli(*rig_, {"device", "reapply", "pc0"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return rig_->pcAddresses() == Addresses{"192.168.188.9/24"}; }));
+    const std::string staticShown = netsh(*rig_, {"show", "config", "pc0"}).output;
+    EXPECT_NE(staticShown.find("DHCP enabled:                         No"), std::string::npos)
+        << staticShown;
+
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_TRUE(eventually([&] {
+        const Addresses now = rig_->pcAddresses();
+        return now.size() == 1 && !leaseOf(now).empty();
+    })) << testing::PrintToString(rig_->pcAddresses());
+    const auto field = [&](const char *name) {
+        return trimmed(nmcli(*rig_, {"-g", name, "connection", "show", profileName}).output);
+    };
+    EXPECT_EQ(field("ipv4.method"), "auto");
+    EXPECT_EQ(field("ipv4.addresses"), "");
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    EXPECT_EQ(netsh(*rig_, {"show", "config", "pc0"}).output, dhcpReport(rig_->pcAddresses()));
+}
+
 TEST_F(NetshBesideNetworkManager, DeleteOfTheStaticAddressPutsTheProfileBack) {
     addStatic();
     EXPECT_NE(profileIpv4(*rig_), profileBefore_) << "the address is not in NM's profile";

@@ -831,12 +831,10 @@ outcome show_config(const managed_interface &on) {
     return {0, format_report(report)};
 }
 
-enum class nm_verdict { not_managed, no_active_profile, managed };
-
-/// Whether NM manages the interface with a profile of its own, and which.
-nm_verdict ask_network_manager(const bus_connection &bus, managed_interface &into) {
+/// Whether NM manages the interface with an active profile of its own; fills in which.
+bool ask_network_manager(const bus_connection &bus, managed_interface &into) {
     if (!bus.runs_here(nm_name)) {
-        return nm_verdict::not_managed;
+        return false;
     }
     bus_error error;
     sd_bus_message *found = nullptr;
@@ -844,7 +842,7 @@ nm_verdict ask_network_manager(const bus_connection &bus, managed_interface &int
     build(sd->message_append(call.get(), "s", into.name.c_str()));
     if (sd->call(bus.get(), call.get(), call_timeout_usec, error.get(), &found) < 0) {
         // It knows no device of that name.
-        return nm_verdict::not_managed;
+        return false;
     }
     const message_ptr device(found);
     const char *path = nullptr;
@@ -855,18 +853,20 @@ nm_verdict ask_network_manager(const bus_connection &bus, managed_interface &int
     const auto state =
         bus.basic_property<std::uint32_t>(nm_name, into.device, device_interface, "State", "u");
     if (managed == 0 || state == device_state_unmanaged) {
-        return nm_verdict::not_managed;
+        return false;
     }
     const std::string active =
         bus.text_property(nm_name, into.device, device_interface, "ActiveConnection", "o");
+    // With no profile active, NM changes nothing on the device and takes what others
+    // configure there as external, just like an unmanaged one.
     if (active == "/") {
-        return nm_verdict::no_active_profile;
+        return false;
     }
     into.settings = bus.text_property(nm_name, active, active_interface, "Connection", "o");
     const auto flags =
         bus.basic_property<std::uint32_t>(nm_name, into.settings, settings_interface, "Flags", "u");
     // NM shows what others configured (and lo) as an external profile it does not change.
-    return (flags & connection_flag_external) != 0 ? nm_verdict::not_managed : nm_verdict::managed;
+    return (flags & connection_flag_external) == 0;
 }
 
 } // namespace
@@ -877,8 +877,7 @@ std::optional<outcome> run_through_network_manager(const command &request,
         const auto bus = open_system_bus();
         if (bus) {
             managed_interface on{*bus, socket, ifindex, request.interface_name, {}, {}};
-            switch (ask_network_manager(*bus, on)) {
-            case nm_verdict::managed:
+            if (ask_network_manager(*bus, on)) {
                 switch (request.what) {
                 case action::add_address:
                     return add_address(on, request);
@@ -889,15 +888,6 @@ std::optional<outcome> run_through_network_manager(const command &request,
                 case action::show_config:
                     return show_config(on);
                 }
-                break;
-            case nm_verdict::no_active_profile:
-                if (request.what == action::show_config) {
-                    return std::nullopt;
-                }
-                return failed("NetworkManager manages " + quoted(request.interface_name) +
-                              " but has no connection active on it; connect it there first.");
-            case nm_verdict::not_managed:
-                break;
             }
         }
         if (request.what != action::show_config && networkd_manages(bus, ifindex)) {

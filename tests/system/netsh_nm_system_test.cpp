@@ -333,17 +333,26 @@ TEST_F(NetshBesideNetworkManager, DeletingTheLeaseIsRefusedAndTheDefaultRouteSta
     EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
 }
 
-TEST_F(NetshBesideNetworkManager, InterfaceBesideThatNmLeavesAloneGoesThroughTheKernel) {
+// NM manages pc1 too but has no profile for it (it shows it disconnected, or connected
+// externally once it sees the address): netsh configures it itself, as before.
+TEST_F(NetshBesideNetworkManager, InterfaceBesideWithoutAProfileGoesThroughTheKernel) {
     rig_->addExtraInterfaces(1);
-    const std::string before = deviceState(*rig_, "pc1");
-    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc1", "10.77.1.2", "255.255.255.0"}).status, 0);
-    EXPECT_EQ(rig_->pcAddresses("pc1"), (Addresses{"10.77.1.1/24", "10.77.1.2/24"}));
+    // NM takes a new device through its own set-up first, which may flush its addresses.
+    ASSERT_TRUE(eventually([&] {
+        const std::string state = deviceState(*rig_, "pc1");
+        return state == "30 (disconnected)" || state == "100 (connected (externally))";
+    })) << deviceState(*rig_, "pc1");
+    Addresses expected = rig_->pcAddresses("pc1");
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", "pc1", "10.77.1.2", "255.255.255.0"});
+    ASSERT_EQ(added.status, 0) << added.output << deviceState(*rig_, "pc1");
+    expected.push_back("10.77.1.2/24");
+    EXPECT_EQ(rig_->pcAddresses("pc1"), expected);
     const rig::RunResult dhcp = netsh(*rig_, {"set", "address", "pc1", "dhcp"});
     EXPECT_EQ(dhcp.status, 0) << dhcp.output;
-    // netsh's own client, and NM's view of pc1 unchanged.
+    // netsh's own client for pc1, and pc0 as NM keeps it.
     EXPECT_TRUE(runs(*rig_, "udhcpc"));
     EXPECT_TRUE(rig_->pcAddresses("pc1").empty());
-    EXPECT_EQ(deviceState(*rig_, "pc1"), before);
     EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
     EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
 }

@@ -22,6 +22,35 @@ double medianMilliseconds(int runs, const std::function<void()> &work) {
     return times[runs / 2];
 }
 
+namespace {
+
+double millisecondsOf(const std::function<void()> &work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+Comparison compareInTurns(int runs, const std::function<void()> &first,
+                          const std::function<void()> &second) {
+    std::vector<double> firsts;
+    std::vector<double> seconds;
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        firsts.push_back(millisecondsOf(first));
+        seconds.push_back(millisecondsOf(second));
+        ratios.push_back(firsts.back() / seconds.back());
+    }
+    return {median(firsts), median(seconds), median(ratios)};
+}
+
 std::int64_t monotonicNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -352,7 +352,10 @@ TEST_F(NetshBesideNetworkManager, InterfaceBesideWithoutAProfileGoesThroughTheKe
     EXPECT_EQ(dhcp.status, 0) << dhcp.output;
     // netsh's own client for pc1, and pc0 as NM keeps it.
     EXPECT_TRUE(runs(*rig_, "udhcpc"));
-    EXPECT_TRUE(rig_->pcAddresses("pc1").empty());
+    // No lease comes on pc1 (no DHCP server there): only netsh's link-local address is left.
+    const Addresses pc1 = rig_->pcAddresses("pc1");
+    ASSERT_EQ(pc1.size(), 1u);
+    EXPECT_EQ(pc1.front().rfind("169.254.", 0), 0u) << pc1.front();
     EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
     EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
 }

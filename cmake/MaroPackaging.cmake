@@ -15,8 +15,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Run-time helpers the program starts: DHCP client, elevation, the browser launcher.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "udhcpc, pkexec, xdg-utils, qt6-qpa-plugins")
+# Run-time helpers the program starts: DHCP client, elevation, the browser launcher; and
+# libsystemd, which netsh loads itself where a system bus runs.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "udhcpc, pkexec, xdg-utils, qt6-qpa-plugins, libsystemd0")
 # As Debian ships programs: stripped, with their debugging symbols in a -dbgsym package of
 # their own under /usr/lib/debug/.build-id, where gdb looks for them.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)

@@ -2,6 +2,7 @@
 
 #include "dhcp_client.h"
 #include "netlink.h"
+#include "network_manager.h"
 #include "privilege.h"
 #include "report.h"
 #include "run_state.h"
@@ -276,6 +277,11 @@ outcome run_command(const command &request) {
     target on;
     if (auto failure = open_target(on, request.interface_name)) {
         return *failure;
+    }
+    // Where NetworkManager (or systemd-networkd) runs the interface, changes made around it
+    // would be undone at its next activation.
+    if (auto managed = run_through_network_manager(request, on.socket, on.ifindex)) {
+        return *managed;
     }
     switch (request.what) {
     case action::add_address:

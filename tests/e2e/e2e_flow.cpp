@@ -75,8 +75,16 @@ void runTypicalRequest(const World &world) {
     const netconfig::Host host = netconfig::systemHost();
     const QString name = world.interfaceName;
     const auto kernel = [&] { return world.addresses(name); };
-    // 1. The PC's interface starts on DHCP from the access point's server.
-    ASSERT_TRUE(netconfig::enableDHCP(host, name).ok);
+    const auto expectOwnClient = [&] {
+        if (world.netshClientRuns) {
+            EXPECT_EQ(world.netshClientRuns(), !world.dhcpByOthers);
+        }
+    };
+    // 1. The PC's interface starts on DHCP from the access point's server: netsh's client or,
+    // on a desktop, NetworkManager's.
+    if (!world.dhcpByOthers) {
+        ASSERT_TRUE(netconfig::enableDHCP(host, name).ok);
+    }
     ASSERT_TRUE(waitFor(
         [&] {
             // Until the lease comes, the interface has its link-local address only.
@@ -84,6 +92,7 @@ void runTypicalRequest(const World &world) {
             return !addresses.isEmpty() && !addresses.front().startsWith("169.254.");
         },
         30));
+    expectOwnClient();
     const QString lease = netconfig::getIpAddresses(host, name).first.first();
     const std::string leaseWithPrefix = lease.toStdString() + "/24";
     const Window window;
@@ -136,6 +145,7 @@ void runTypicalRequest(const World &world) {
     EXPECT_TRUE(matches(name + " \\( " + LEASE + " \\)  \\[DHCP\\] ", window.entry()))
         << window.entry().toStdString();
     EXPECT_TRUE(window.status().contains("DHCP")) << window.status().toStdString();
+    expectOwnClient();
 }
 
 void addThroughNetsh(const World &world, const QString &interfaceName, const QString &address,

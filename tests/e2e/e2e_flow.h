@@ -43,6 +43,10 @@ struct World {
     QString browserHome;
     /// The text the access point's page holds.
     QByteArray pageMarker;
+    /// Another program (a desktop's NetworkManager) already runs the interface by DHCP.
+    bool dhcpByOthers = false;
+    /// Whether a DHCP client of netsh's own runs; unset where that cannot be seen.
+    std::function<bool()> netshClientRuns;
 };
 
 /// DHCP lease listed with its mark, Add IP, Connect to AP fetching the page and reporting the

@@ -10,26 +10,51 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 namespace {
 
+// The rig and the browser stand-in; options() says who else configures pc0.
 class EndToEnd : public ::testing::Test {
 protected:
+    virtual rig::Options options() const { return {}; }
+
     void SetUp() override {
         if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
             GTEST_SKIP() << reason;
         }
+        if (const std::string reason = rig::networkManagerUnavailableReason();
+            options().networkManager && !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
         ASSERT_TRUE(browserHome_.isValid());
         prepareBrowser();
-        rig_ = std::make_unique<rig::Rig>();
+        rig_ = std::make_unique<rig::Rig>(options());
+        // The window's netsh runs are children of this process: they ask the rig's bus (or
+        // find none), never the host's.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray::fromStdString(rig_->busAddress()));
         inside_ = std::make_unique<rig::ScopedNamespace>(rig_->pcNamespace());
     }
     void TearDown() override {
         inside_.reset();
         rig_.reset();
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+
+    // Whether a DHCP client of netsh's own runs in the rig's pc namespace.
+    bool netshClientRuns() const {
+        std::istringstream pids(rig::run({"ip", "netns", "pids", rig_->pcNamespace()}).output);
+        for (std::string pid; pids >> pid;) {
+            std::ifstream comm("/proc/" + pid + "/comm");
+            if (std::string name; std::getline(comm, name) && name == "udhcpc") {
+                return true;
+            }
+        }
+        return false;
     }
 
     // xdg-open falls back to $BROWSER when it knows no desktop and no handler for http; the
@@ -65,7 +90,10 @@ protected:
                     std::sort(addresses.begin(), addresses.end());
                     return addresses;
                 },
-                browserHome_.path(), rig::Rig::apPageMarker};
+                browserHome_.path(),
+                rig::Rig::apPageMarker,
+                false,
+                [this] { return netshClientRuns(); }};
     }
 
     /// Every address the browser was started with, one per line.
@@ -79,9 +107,36 @@ protected:
     std::unique_ptr<rig::ScopedNamespace> inside_;
 };
 
-TEST_F(EndToEnd, TypicalRequestFromDhcpToTheAccessPointPageAndBack) {
-    e2e::runTypicalRequest(world());
+// Who configures pc0: netsh itself, with or without a NetworkManager beside it, or NM.
+struct Desktop {
+    const char *name;
+    rig::Options options;
+    bool networkManagerRunsPc0;
+};
+
+void PrintTo(const Desktop &desktop, std::ostream *out) {
+    *out << desktop.name;
 }
+
+class EndToEndOnDesktops : public EndToEnd, public testing::WithParamInterface<Desktop> {
+protected:
+    rig::Options options() const override { return GetParam().options; }
+};
+
+TEST_P(EndToEndOnDesktops, TypicalRequestFromDhcpToTheAccessPointPageAndBack) {
+    e2e::World desktop = world();
+    desktop.dhcpByOthers = GetParam().networkManagerRunsPc0;
+    e2e::runTypicalRequest(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, EndToEndOnDesktops,
+    testing::Values(Desktop{"netsh_alone", {}, false},
+                    Desktop{"network_manager_runs_pc0", {.networkManager = true}, true},
+                    Desktop{"network_manager_leaves_pc0_alone",
+                            {.networkManager = true, .networkManagerManagesPc0 = false},
+                            false}),
+    [](const auto &info) { return info.param.name; });
 
 // Linux refuses blanks in interface names, so the name only carries a letter beyond ASCII.
 TEST_F(EndToEnd, InterfaceNameBeyondAsciiReachesNetshIntact) {

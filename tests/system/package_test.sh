@@ -41,7 +41,7 @@ done
 # netsh is the package's own helper, not a command in everyone's PATH.
 ! grep -E '/(s?bin)/netsh' "$work/contents" || fail "netsh is installed into a command directory"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libnl-route-3-200 udhcpc pkexec xdg-utils; do
+for needed in libqt6widgets6 libnl-route-3-200 libsystemd0 udhcpc pkexec xdg-utils; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 

@@ -189,11 +189,15 @@ std::string failure(const std::string &step, const Outcome &outcome) {
            (detail.empty() ? "" : ": " + detail);
 }
 
-RunResult runInNamespace(const std::string &name, const std::vector<std::string> &argv) {
+RunResult runInNamespace(const std::string &name, const std::vector<std::string> &argv,
+                         const std::string &busAddress) {
     if (argv.empty()) {
         throw std::invalid_argument("no program to run in " + name);
     }
     std::vector<std::string> full{findProgram("ip"), "netns", "exec", name};
+    if (!busAddress.empty()) {
+        full.insert(full.end(), {findProgram("env"), "DBUS_SYSTEM_BUS_ADDRESS=" + busAddress});
+    }
     full.insert(full.end(), argv.begin(), argv.end());
     const Outcome outcome = spawn(full);
     return {outcome.status, outcome.out};
@@ -284,21 +288,33 @@ void releaseTeardownSlot(int index) {
     teardownSlots[static_cast<std::size_t>(index)].state.store(freeSlot);
 }
 
+std::string checkReason(const std::vector<std::string> &arguments) {
+    try {
+        const Outcome check = runScript(arguments);
+        if (check.status == 0) {
+            return std::string();
+        }
+        const std::string why = trimmed(check.err);
+        return why.empty() ? failure("check", check) : why;
+    } catch (const std::exception &error) {
+        return std::string(error.what());
+    }
+}
+
 } // namespace
 
 std::string unavailableReason() {
-    static const std::string reason = [] {
-        try {
-            const Outcome check = runScript({"check"});
-            if (check.status == 0) {
-                return std::string();
-            }
-            const std::string why = trimmed(check.err);
-            return why.empty() ? failure("check", check) : why;
-        } catch (const std::exception &error) {
-            return std::string(error.what());
-        }
-    }();
+    static const std::string reason = checkReason({"check"});
+    return reason;
+}
+
+std::string networkManagerUnavailableReason() {
+    static const std::string reason = checkReason({"check", "nm"});
+    return reason;
+}
+
+std::string networkdUnavailableReason() {
+    static const std::string reason = checkReason({"check", "networkd"});
     return reason;
 }
 
@@ -312,7 +328,7 @@ RunResult run(const std::vector<std::string> &argv) {
     return {outcome.status, outcome.out};
 }
 
-Rig::Rig() {
+Rig::Rig(Options options) {
     static std::atomic<int> counter{0};
     installTeardownHandlers();
     const Outcome sweep = runScript({"sweep"});
@@ -322,12 +338,32 @@ Rig::Rig() {
     id_ = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     pcNamespace_ = "maro-pc-" + id_;
     apNamespace_ = "maro-ap-" + id_;
+    busAddress_ = "unix:path=" + stateFolder() + "/bus/system_bus_socket";
     teardownSlot_ = claimTeardownSlot(id_);
     try {
         const Outcome up = runScript({"up", id_});
         if (up.status != 0) {
             runScript({"down", id_});
             throw std::runtime_error(failure("up " + id_, up));
+        }
+        if (options.networkManager) {
+            std::vector<std::string> arguments{"nm", id_};
+            if (!options.networkManagerManagesPc0) {
+                arguments.emplace_back("unmanaged");
+            }
+            const Outcome nm = runScript(arguments);
+            if (nm.status != 0) {
+                const std::string log = networkManagerLog();
+                runScript({"down", id_});
+                throw std::runtime_error(failure("nm " + id_, nm) + "\n" + log);
+            }
+        }
+        if (options.systemdNetworkd) {
+            const Outcome networkd = runScript({"networkd", id_});
+            if (networkd.status != 0) {
+                runScript({"down", id_});
+                throw std::runtime_error(failure("networkd " + id_, networkd));
+            }
         }
     } catch (...) {
         releaseTeardownSlot(teardownSlot_);
@@ -396,11 +432,16 @@ std::string Rig::dhcpServerLog() const {
 }
 
 RunResult Rig::runInPc(const std::vector<std::string> &argv) const {
-    return runInNamespace(pcNamespace_, argv);
+    return runInNamespace(pcNamespace_, argv, busAddress_);
+}
+
+std::string Rig::networkManagerLog() const {
+    std::ifstream log("/run/maro-rig/" + id_ + "/nm.log");
+    return std::string(std::istreambuf_iterator<char>(log), {});
 }
 
 RunResult Rig::runInAp(const std::vector<std::string> &argv) const {
-    return runInNamespace(apNamespace_, argv);
+    return runInNamespace(apNamespace_, argv, {});
 }
 
 std::vector<std::string> Rig::pcAddresses(const std::string &interfaceName) const {

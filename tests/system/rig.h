@@ -11,6 +11,11 @@ namespace rig {
 /// Empty when system tests can run here; otherwise why not (not root, no netns, a tool missing).
 std::string unavailableReason();
 
+/// The same for a rig with NetworkManager (NM, its bus daemon and nmcli installed).
+std::string networkManagerUnavailableReason();
+/// The same for a rig with systemd-networkd.
+std::string networkdUnavailableReason();
+
 struct RunResult {
     int status = -1;    ///< exit status, or -1 when the program did not exit normally
     std::string output; ///< standard output
@@ -21,11 +26,22 @@ struct RunResult {
 /// background process of the program writes after the program has exited is not waited for.
 RunResult run(const std::vector<std::string> &argv);
 
+/// What a rig runs beyond the access point's side.
+struct Options {
+    /// A desktop's NetworkManager in the pc namespace, on a system bus of the rig's own,
+    /// managing pc0 by DHCP. The rig is ready once pc0 holds NM's lease.
+    bool networkManager = false;
+    /// With networkManager: false leaves pc0 unmanaged by NM, so that netsh configures it.
+    bool networkManagerManagesPc0 = true;
+    /// Instead of NM: systemd-networkd on the rig's own bus, giving pc0 192.168.188.9/24.
+    bool systemdNetworkd = false;
+};
+
 class Rig {
 public:
     /// Builds the rig under names unique to this process; sweeps leftovers of crashed runs
     /// first. Throws std::runtime_error when it cannot be built.
-    Rig();
+    explicit Rig(Options options = {});
     /// Tears everything down; also done for SIGINT, SIGTERM and SIGHUP.
     ~Rig();
     Rig(const Rig &) = delete;
@@ -59,8 +75,16 @@ public:
     /// The message types that server has received so far, one a line ("DISCOVER", ...).
     std::string dhcpServerLog() const;
 
+    /// The rig's own folder, which holds NetworkManager's files under nm/.
+    std::string stateFolder() const { return "/run/maro-rig/" + id_; }
+    /// The D-Bus address of the rig's system bus. Its socket exists only with NetworkManager or
+    /// networkd; without them, what the rig runs finds no bus rather than the host's.
+    const std::string &busAddress() const { return busAddress_; }
+    /// What NetworkManager has logged so far; empty without it.
+    std::string networkManagerLog() const;
+
     /// Runs argv inside the pc namespace (or the ap one) through `ip netns exec`, without a
-    /// shell; stderr is dropped.
+    /// shell; stderr is dropped. In the pc namespace, DBUS_SYSTEM_BUS_ADDRESS is busAddress().
     RunResult runInPc(const std::vector<std::string> &argv) const;
     RunResult runInAp(const std::vector<std::string> &argv) const;
 
@@ -72,6 +96,7 @@ private:
     std::string id_;
     std::string pcNamespace_;
     std::string apNamespace_;
+    std::string busAddress_;
     int extraInterfaces_ = 0;
     std::string apAddressHolder_ = "ap0";
     int teardownSlot_ = -1;

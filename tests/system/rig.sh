@@ -4,7 +4,9 @@
 # 192.168.188.100-150 and a web page on port 80. Every interface, address and process of it
 # lives inside the two namespaces; the host's own network is never touched.
 #
-#   rig.sh check        exit 0 when a rig can be built here, otherwise say why on stderr
+#   rig.sh check [nm|networkd]
+#                       exit 0 when a rig (with nm: one with NetworkManager, with networkd: one
+#                       with systemd-networkd) can be built here, otherwise say why on stderr
 #   rig.sh up ID        build rig ID: namespaces maro-pc-ID (pc0 up, no IPv4 address) and
 #                       maro-ap-ID (ap0 with the AP address, dnsmasq, busybox httpd)
 #   rig.sh extra ID N   add N more interfaces pcK to the pc namespace, each up with 10.77.K.1/24
@@ -15,6 +17,13 @@
 #                       namespace as: SERVER --interface ap0 --server AP --log LOG ARG...
 #                       (LOG is /run/maro-rig/ID/dhcp.log, emptied first); a server started so
 #                       before is ended first
+#   rig.sh nm ID [unmanaged]
+#                       start a private system bus and NetworkManager inside rig ID's pc
+#                       namespace, NM managing pc0 by DHCP; returns once pc0 holds a lease.
+#                       With unmanaged, NM runs but leaves pc0 alone. The bus listens on
+#                       /run/maro-rig/ID/bus/system_bus_socket.
+#   rig.sh networkd ID  the same bus with systemd-networkd instead, managing pc0 with the
+#                       static address 192.168.188.9/24
 #   rig.sh down ID      end every process in both namespaces and remove them; nothing to do
 #                       for a rig that is not there
 #   rig.sh sweep        tear down every rig whose owner process is gone
@@ -29,6 +38,9 @@ readonly DHCP_RANGE=192.168.188.100,192.168.188.150,255.255.255.0,5m
 readonly PAGE_MARKER="Maro test access point"
 readonly WAIT_TENTHS=100
 readonly MAX_EXTRA=254
+readonly NM_WAIT_TENTHS=300
+readonly NETWORKD=/lib/systemd/systemd-networkd
+readonly NETWORKD_ADDRESS=192.168.188.9/24
 
 die() {
     printf 'rig.sh: %s\n' "$*" >&2
@@ -36,8 +48,8 @@ die() {
 }
 
 usage() {
-    die "usage: rig.sh check | up ID | extra ID COUNT | stop-web ID | dhcp ID SERVER [ARG...]" \
-        "| down ID | sweep"
+    die "usage: rig.sh check [nm|networkd] | up ID | extra ID COUNT | stop-web ID" \
+        "| dhcp ID SERVER [ARG...] | nm ID [unmanaged] | networkd ID | down ID | sweep"
 }
 
 valid_id() {
@@ -72,17 +84,17 @@ owner_alive() {
     [[ -z $recorded || $recorded == "$(start_time "$pid")" ]]
 }
 
-# Retries a probe every tenth of a second, for at most WAIT_TENTHS tries.
+# Retries a probe every tenth of a second, for at most WAIT_TRIES (default WAIT_TENTHS) tries.
 wait_for() {
-    local what=$1 i
+    local what=$1 tries=${WAIT_TRIES:-$WAIT_TENTHS} i
     shift
-    for ((i = 0; i < WAIT_TENTHS; i++)); do
+    for ((i = 0; i < tries; i++)); do
         if "$@"; then
             return 0
         fi
         sleep 0.1
     done
-    die "$what did not answer within $((WAIT_TENTHS / 10)) s"
+    die "$what did not answer within $((tries / 10)) s"
 }
 
 page_answers() {
@@ -139,9 +151,16 @@ remove_ns() {
 }
 
 cmd_check() {
-    local tool probe="maro-pc-$$-check"
+    local tool probe="maro-pc-$$-check" tools=(ip ss dnsmasq busybox curl)
     [[ $EUID -eq 0 ]] || die "needs root"
-    for tool in ip ss dnsmasq busybox curl; do
+    case ${1:-} in
+    nm) tools+=(dbus-daemon NetworkManager nmcli unshare) ;;
+    networkd)
+        tools+=(dbus-daemon unshare)
+        [[ -x $NETWORKD ]] || die "systemd-networkd is not installed"
+        ;;
+    esac
+    for tool in "${tools[@]}"; do
         command -v "$tool" >/dev/null || die "$tool is not installed"
     done
     busybox --list | grep -x httpd >/dev/null || die "busybox has no httpd applet"
@@ -271,6 +290,198 @@ cmd_dhcp() {
     wait_for "the DHCP server" dhcp_listens "$ap"
 }
 
+bus_socket() { printf '%s/%s/bus/system_bus_socket' "$STATE_ROOT" "$1"; }
+
+# nmcli against the rig's own bus, inside its pc namespace.
+rig_nmcli() {
+    local id=$1
+    shift
+    ip netns exec "$(pc_ns "$id")" env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$(bus_socket "$id")" \
+        nmcli "$@"
+}
+
+nm_owns_its_name() {
+    rig_nmcli "$1" -t -f RUNNING general status 2>/dev/null | grep -qx running
+}
+
+pc0_unmanaged() {
+    [[ $(rig_nmcli "$1" -g GENERAL.STATE device show pc0 2>/dev/null) == "10 (unmanaged)" ]]
+}
+
+pc0_activated() {
+    [[ $(rig_nmcli "$1" -g GENERAL.STATE device show pc0 2>/dev/null) == "100 (connected)" ]] &&
+        [[ -n $(ip -n "$(pc_ns "$1")" -4 route show default dev pc0) ]]
+}
+
+# The bus takes the policies installed for the system bus (NetworkManager's among them) but
+# starts no service on demand: nothing but what the rig starts runs on it.
+write_bus_config() {
+    cat >"$1" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$2</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <deny own="*"/>
+    <deny send_type="method_call"/>
+    <allow send_type="signal"/>
+    <allow send_requested_reply="true" send_type="method_return"/>
+    <allow send_requested_reply="true" send_type="error"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+    <allow receive_type="signal"/>
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
+    <allow send_destination="org.freedesktop.DBus"
+           send_interface="org.freedesktop.DBus.Introspectable"/>
+    <allow send_destination="org.freedesktop.DBus"
+           send_interface="org.freedesktop.DBus.Properties"/>
+  </policy>
+  <includedir>/usr/share/dbus-1/system.d</includedir>
+</busconfig>
+EOF
+}
+
+# The rig's system bus, in its pc namespace.
+start_bus() {
+    local id=$1 bus state=$STATE_ROOT/$1
+    bus=$(bus_socket "$id")
+    [[ ! -e $bus ]] || die "rig $id has its bus already"
+    mkdir -p "${bus%/*}"
+    write_bus_config "$state/bus.conf" "$bus"
+    ip netns exec "$(pc_ns "$id")" dbus-daemon --nofork --nopidfile \
+        --config-file="$state/bus.conf" </dev/null >"$state/bus.log" 2>&1 &
+    wait_for "the rig's system bus" test -S "$bus"
+}
+
+# A desktop's NetworkManager, confined to the rig: its files live in the rig's folder, it
+# leaves DNS and the host name alone, and it runs in a mount namespace of its own where /sys
+# is read-only (so it does not wait for a udev that is not running here) and /run is fresh
+# (so nothing it writes there reaches the host's /run).
+write_nm_files() {
+    local nm=$1 managed=$2
+    mkdir -p "$nm/conf.d" "$nm/connections" "$nm/state" "$nm/run"
+    cat >"$nm/NetworkManager.conf" <<EOF
+[main]
+plugins=keyfile
+dns=none
+rc-manager=unmanaged
+hostname-mode=none
+auth-polkit=false
+no-auto-default=*
+
+[keyfile]
+path=$nm/connections
+
+[connectivity]
+enabled=false
+
+[device-pc0]
+match-device=interface-name:pc0
+managed=$managed
+EOF
+    [[ $managed == 1 ]] || return 0
+    cat >"$nm/connections/pc0.nmconnection" <<EOF
+[connection]
+id=Wired pc0
+uuid=$(cat /proc/sys/kernel/random/uuid)
+type=ethernet
+interface-name=pc0
+autoconnect=true
+
+[ipv4]
+method=auto
+
+[ipv6]
+method=disabled
+EOF
+    chmod 600 "$nm/connections/pc0.nmconnection"
+}
+
+cmd_nm() {
+    local id=$1 managed=1 pc state nm bus conf
+    require_id "$id"
+    case ${2:-} in
+    '') ;;
+    unmanaged) managed=0 ;;
+    *) usage ;;
+    esac
+    pc=$(pc_ns "$id")
+    state=$STATE_ROOT/$id
+    nm=$state/nm
+    ns_exists "$pc" || die "no rig $id"
+    [[ ! -e $nm ]] || die "rig $id runs NetworkManager already"
+    start_bus "$id"
+    bus=$(bus_socket "$id")
+    write_nm_files "$nm" "$managed"
+    # As systemd's sysctl defaults have it on a desktop: the kernel keeps a subnet's other
+    # addresses when its primary one goes (NM drops its lease and adds it again behind a new
+    # static address).
+    for conf in all default pc0; do
+        ip netns exec "$pc" sysctl -qw "net.ipv4.conf.$conf.promote_secondaries=1"
+    done
+
+    # NM's run folder is a tmpfs moved onto /run, with the rig's folder (and so the bus) bound
+    # back into it; its state folder is the rig's.
+    # shellcheck disable=SC2016
+    ip netns exec "$pc" env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$bus" \
+        unshare --mount --propagation private bash -euc '
+            state=$1 nm=$2
+            mount -o remount,bind,ro /sys
+            mount --bind "$nm/state" /var/lib/NetworkManager
+            mount -t tmpfs -o mode=0755 maro-rig-run "$nm/run"
+            mkdir -p "$nm/run/maro-rig/${state##*/}"
+            mount --bind "$state" "$nm/run/maro-rig/${state##*/}"
+            mount --no-mtab --move "$nm/run" /run
+            exec NetworkManager --no-daemon --debug --config="$nm/NetworkManager.conf" \
+                --config-dir="$nm/conf.d" --system-config-dir="$nm/conf.d" \
+                --state-file="$nm/state/NetworkManager.state"
+        ' rig-nm "$state" "$nm" </dev/null >"$state/nm.log" 2>&1 &
+
+    WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager" nm_owns_its_name "$id"
+    if [[ $managed == 1 ]]; then
+        WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager's DHCP on pc0" pc0_activated "$id"
+    else
+        WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager leaving pc0 alone" pc0_unmanaged "$id"
+    fi
+}
+
+networkd_configured_pc0() {
+    [[ -n $(ip -n "$(pc_ns "$1")" -4 addr show dev pc0 to "$NETWORKD_ADDRESS") ]]
+}
+
+# systemd-networkd as a server runs it, with the rig's .network file and a fresh /run of its own
+# (it creates /run/systemd/netif there itself).
+cmd_networkd() {
+    local id=$1 pc state
+    require_id "$id"
+    pc=$(pc_ns "$id")
+    state=$STATE_ROOT/$id
+    ns_exists "$pc" || die "no rig $id"
+    [[ ! -e $state/networkd ]] || die "rig $id runs systemd-networkd already"
+    mkdir -p "$state/networkd/network" "$state/networkd/run"
+    printf '[Match]\nName=pc0\n\n[Network]\nAddress=%s\n' "$NETWORKD_ADDRESS" \
+        >"$state/networkd/network/10-pc0.network"
+    start_bus "$id"
+    # shellcheck disable=SC2016
+    ip netns exec "$pc" env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$(bus_socket "$id")" \
+        unshare --mount --propagation private bash -euc '
+            state=$1 networkd=$2 program=$3
+            mount -o remount,bind,ro /sys
+            mount -t tmpfs -o mode=0755 maro-rig-run "$networkd/run"
+            mkdir -p "$networkd/run/maro-rig/${state##*/}"
+            mount --bind "$state" "$networkd/run/maro-rig/${state##*/}"
+            mount --no-mtab --move "$networkd/run" /run
+            mount --bind "$networkd/network" /etc/systemd/network
+            exec "$program"
+        ' rig-networkd "$state" "$state/networkd" "$NETWORKD" \
+        </dev/null >"$state/networkd.log" 2>&1 &
+    wait_for "systemd-networkd" networkd_configured_pc0 "$id"
+}
+
 cmd_down() {
     local id=$1
     require_id "$id"
@@ -304,13 +515,23 @@ cmd_sweep() {
 [[ $# -ge 1 ]] || usage
 case $1 in
 check)
-    [[ $# -eq 1 ]] || usage
-    cmd_check
+    [[ $# -eq 1 || ($# -eq 2 && ($2 == nm || $2 == networkd)) ]] || usage
+    cmd_check "${2:-}"
     ;;
 up | down)
     [[ $# -eq 2 ]] || usage
     require_netns
     "cmd_$1" "$2"
+    ;;
+networkd)
+    [[ $# -eq 2 ]] || usage
+    require_netns
+    cmd_networkd "$2"
+    ;;
+nm)
+    [[ $# -eq 2 || $# -eq 3 ]] || usage
+    require_netns
+    cmd_nm "$2" "${3:-}"
     ;;
 extra)
     [[ $# -eq 3 ]] || usage

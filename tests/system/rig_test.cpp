@@ -1,5 +1,6 @@
 #include "rig.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -133,6 +134,9 @@ TEST_F(RigTest, PcNamespaceHoldsLoopbackAndAnUnaddressedPc0ThatIsUp) {
     EXPECT_THAT(net.runInPc({"ip", "-o", "link", "show", "pc0"}).output, HasSubstr("state UP"));
     EXPECT_THAT(addressesOf(net.runInAp({"ip", "-4", "-o", "addr", "show", "dev", "ap0"})),
                 ElementsAre("ap0 192.168.188.253/24"));
+    // Programs of the pc namespace are pointed at the rig's bus, which this rig does not run.
+    EXPECT_EQ(net.runInPc({"printenv", "DBUS_SYSTEM_BUS_ADDRESS"}).output, net.busAddress() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(net.stateFolder() + "/bus"));
 }
 
 TEST_F(RigTest, HostNamespaceGainsNoInterfaceAndNoAddress) {
@@ -302,7 +306,9 @@ TEST_F(RigTest, SweepTearsDownTheRigsOfDeadOwnersOnly) {
     EXPECT_THAT(pidsIn(live.apNamespace()), SizeIs(2));
 }
 
-TEST_F(RigTest, SigtermToTheOwnerLeavesNothingOfItsRig) {
+// Builds a rig in a child process, ends the child with SIGTERM and checks that nothing of the
+// rig is left: namespaces, state folder and every process of both namespaces.
+void sigtermLeavesNothing(const rig::Options &options) {
     std::array<int, 2> channel{};
     ASSERT_EQ(::pipe2(channel.data(), O_CLOEXEC), 0);
     const pid_t owner = ::fork();
@@ -310,7 +316,7 @@ TEST_F(RigTest, SigtermToTheOwnerLeavesNothingOfItsRig) {
     if (owner == 0) {
         ::close(channel[0]);
         try {
-            const rig::Rig net;
+            const rig::Rig net(options);
             const std::string names = net.pcNamespace() + " " + net.apNamespace();
             if (::write(channel[1], names.data(), names.size()) !=
                 static_cast<ssize_t>(names.size())) {
@@ -340,7 +346,9 @@ TEST_F(RigTest, SigtermToTheOwnerLeavesNothingOfItsRig) {
     }
     ASSERT_TRUE(namespaceExists(namespaces[0]));
     ASSERT_TRUE(namespaceExists(namespaces[1]));
+    std::vector<pid_t> pids = pidsIn(namespaces[0]);
     const std::vector<pid_t> apPids = pidsIn(namespaces[1]);
+    pids.insert(pids.end(), apPids.begin(), apPids.end());
 
     ASSERT_EQ(::kill(owner, SIGTERM), 0);
     int status = 0;
@@ -351,9 +359,79 @@ TEST_F(RigTest, SigtermToTheOwnerLeavesNothingOfItsRig) {
     EXPECT_FALSE(namespaceExists(namespaces[1]));
     EXPECT_FALSE(std::filesystem::exists(stateDirectory(namespaces[0])));
     EXPECT_THAT(apPids, SizeIs(2));
-    for (const pid_t pid : apPids) {
+    for (const pid_t pid : pids) {
         EXPECT_TRUE(processGone(pid)) << pid;
     }
+}
+
+TEST_F(RigTest, SigtermToTheOwnerLeavesNothingOfItsRig) {
+    sigtermLeavesNothing({});
+}
+
+TEST_F(RigTest, SigtermToTheOwnerLeavesNothingOfItsNetworkManager) {
+    if (const std::string reason = rig::networkManagerUnavailableReason(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    sigtermLeavesNothing({.networkManager = true});
+}
+
+TEST_F(RigTest, SigtermToTheOwnerLeavesNothingOfItsNetworkd) {
+    if (const std::string reason = rig::networkdUnavailableReason(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    sigtermLeavesNothing({.systemdNetworkd = true});
+}
+
+// NM and its bus run in the pc namespace only, keep their files in the rig's folder, and leave
+// the host's own NM folders as they were.
+TEST_F(RigTest, NetworkManagerRunsInThePcNamespaceAndManagesPc0ByDhcp) {
+    if (const std::string reason = rig::networkManagerUnavailableReason(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    const auto listing = [](const std::string &folder) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto hostState = listing("/var/lib/NetworkManager");
+    const bool hostRun = std::filesystem::exists("/run/NetworkManager");
+    std::string folder;
+    {
+        const rig::Rig net({.networkManager = true});
+        folder = net.stateFolder();
+        std::vector<std::string> programs;
+        for (const pid_t pid : pidsIn(net.pcNamespace())) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            programs.push_back(name);
+        }
+        EXPECT_THAT(programs, UnorderedElementsAre("dbus-daemon", "NetworkManager"));
+        EXPECT_THAT(net.busAddress(), HasSubstr(folder + "/bus/"));
+        EXPECT_THAT(net.pcAddresses(),
+                    ElementsAre(MatchesRegex("192\\.168\\.188\\.1[0-5][0-9]/24")));
+        EXPECT_EQ(net.runInPc({"nmcli", "-g", "GENERAL.STATE", "device", "show", "pc0"}).output,
+                  "100 (connected)\n");
+        EXPECT_TRUE(std::filesystem::exists(folder + "/nm/state/NetworkManager-intern.conf"));
+        EXPECT_EQ(listing("/var/lib/NetworkManager"), hostState);
+        EXPECT_EQ(std::filesystem::exists("/run/NetworkManager"), hostRun);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(listing("/var/lib/NetworkManager"), hostState);
+}
+
+TEST_F(RigTest, NetworkManagerCanLeavePc0Alone) {
+    if (const std::string reason = rig::networkManagerUnavailableReason(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    const rig::Rig net({.networkManager = true, .networkManagerManagesPc0 = false});
+    EXPECT_EQ(net.runInPc({"nmcli", "-g", "GENERAL.STATE", "device", "show", "pc0"}).output,
+              "10 (unmanaged)\n");
+    EXPECT_THAT(net.pcAddresses(), IsEmpty());
 }
 
 TEST_F(RigTest, ScopedNamespaceMovesTheThreadInAndBack) {

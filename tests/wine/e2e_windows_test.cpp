@@ -35,9 +35,13 @@ std::vector<std::string> windowsAddresses(const QString &name) {
 }
 
 e2e::World world() {
-    return {"pc0", windowsAddresses,
+    // No desktop network manager under Wine, and no way to see netsh's own client from here.
+    return {"pc0",
+            windowsAddresses,
             QDir::fromNativeSeparators(qEnvironmentVariable("MARO_E2E_BROWSER_HOME")),
-            AP_PAGE_MARKER};
+            AP_PAGE_MARKER,
+            false,
+            {}};
 }
 
 // e2e.sh runs each test on its own, the second once it has taken the access point's address

@@ -1,0 +1,157 @@
+#include "nm_profile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+namespace netsh {
+
+namespace {
+
+// User data keys: NM wants ASCII with at least one dot.
+constexpr const char *saved_method = "maro-netsh.saved-method";
+constexpr const char *saved_addresses = "maro-netsh.saved-addresses";
+constexpr const char *saved_dhcp_timeout = "maro-netsh.saved-dhcp-timeout";
+
+std::string format_addresses(const std::vector<address_entry> &addresses) {
+    std::string text;
+    for (const auto &entry : addresses) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += format_ipv4(entry.address);
+        text += '/';
+        text += std::to_string(entry.prefix_length);
+    }
+    return text;
+}
+
+template <typename Number> std::optional<Number> parse_number(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<address_entry> parse_addresses(std::string_view text) {
+    std::vector<address_entry> addresses;
+    std::istringstream words{std::string(text)};
+    for (std::string word; words >> word;) {
+        const auto slash = word.find('/');
+        if (slash == std::string::npos) {
+            continue;
+        }
+        const auto address = parse_ipv4(std::string_view(word).substr(0, slash));
+        const auto prefix = parse_number<int>(std::string_view(word).substr(slash + 1));
+        if (address && prefix && *prefix >= 0 && *prefix <= 32) {
+            addresses.push_back({*address, *prefix});
+        }
+    }
+    return addresses;
+}
+
+std::string saved(const ipv4_profile &profile, const char *key) {
+    const auto found = profile.user_data.find(key);
+    return found == profile.user_data.end() ? std::string() : found->second;
+}
+
+bool same(const ipv4_profile &a, const ipv4_profile &b) {
+    return a.method == b.method && a.dhcp_timeout == b.dhcp_timeout && a.user_data == b.user_data &&
+           std::equal(a.addresses.begin(), a.addresses.end(), b.addresses.begin(),
+                      b.addresses.end(), [](const auto &x, const auto &y) {
+                          return x.address == y.address && x.prefix_length == y.prefix_length;
+                      });
+}
+
+bool remembers(const ipv4_profile &profile) {
+    return profile.user_data.contains(saved_method);
+}
+
+// What the profile was before netsh first changed it; recorded once, so that later changes
+// cannot overwrite it.
+void remember_original(ipv4_profile &profile) {
+    if (remembers(profile)) {
+        return;
+    }
+    profile.user_data[saved_method] = profile.method;
+    profile.user_data[saved_addresses] = format_addresses(profile.addresses);
+    profile.user_data[saved_dhcp_timeout] =
+        profile.dhcp_timeout ? std::to_string(*profile.dhcp_timeout) : "";
+}
+
+void forget_original(ipv4_profile &profile) {
+    for (const char *key : {saved_method, saved_addresses, saved_dhcp_timeout}) {
+        profile.user_data.erase(key);
+    }
+}
+
+} // namespace
+
+bool holds_address(const ipv4_profile &profile, ipv4_address address) {
+    return std::any_of(profile.addresses.begin(), profile.addresses.end(),
+                       [&](const auto &entry) { return entry.address == address; });
+}
+
+ipv4_profile with_address_added(const ipv4_profile &profile, const address_entry &address) {
+    ipv4_profile changed = profile;
+    remember_original(changed);
+    changed.addresses.push_back(address);
+    if (changed.method == "auto") {
+        changed.dhcp_timeout = dhcp_timeout_infinity;
+    } else if (changed.method == "disabled") {
+        // NM takes no address on a profile whose IPv4 is off.
+        changed.method = "manual";
+    }
+    return changed;
+}
+
+std::optional<ipv4_profile> with_address_removed(const ipv4_profile &profile,
+                                                 ipv4_address address) {
+    if (!holds_address(profile, address)) {
+        return std::nullopt;
+    }
+    ipv4_profile changed = profile;
+    remember_original(changed);
+    std::erase_if(changed.addresses, [&](const auto &entry) { return entry.address == address; });
+    // Once the last address netsh added has gone, the profile is what it was, timeout included.
+    if (saved(changed, saved_method) == changed.method &&
+        saved(changed, saved_addresses) == format_addresses(changed.addresses)) {
+        changed.dhcp_timeout = parse_number<std::int32_t>(saved(changed, saved_dhcp_timeout));
+        forget_original(changed);
+    }
+    return changed;
+}
+
+std::optional<ipv4_profile> back_to_dhcp(const ipv4_profile &profile) {
+    ipv4_profile restored = profile;
+    restored.method = "auto";
+    if (remembers(profile)) {
+        // A static profile's addresses were its whole configuration, not extras beside DHCP.
+        restored.addresses = saved(profile, saved_method) == "auto"
+                                 ? parse_addresses(saved(profile, saved_addresses))
+                                 : std::vector<address_entry>{};
+        restored.dhcp_timeout = parse_number<std::int32_t>(saved(profile, saved_dhcp_timeout));
+        forget_original(restored);
+    } else if (profile.method != "auto") {
+        restored.addresses.clear();
+    }
+    if (same(restored, profile)) {
+        return std::nullopt;
+    }
+    return restored;
+}
+
+std::vector<ipv4_address> parse_address_list(std::string_view text) {
+    std::vector<ipv4_address> list;
+    std::istringstream words{std::string(text)};
+    for (std::string word; words >> word;) {
+        if (const auto address = parse_ipv4(word)) {
+            list.push_back(*address);
+        }
+    }
+    return list;
+}
+
+} // namespace netsh

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ipv4.h"
+#include "report.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace netsh {
+
+/// The IPv4 part of a NetworkManager profile that netsh changes, and the profile's user data,
+/// where netsh keeps what the profile was before its first change.
+struct ipv4_profile {
+    std::string method;                           ///< "auto", "manual", "disabled", ...
+    std::vector<address_entry> addresses;         ///< ipv4.address-data, in order
+    std::optional<std::int32_t> dhcp_timeout;     ///< ipv4.dhcp-timeout; nullopt: NM's default
+    std::map<std::string, std::string> user_data; ///< user.data
+};
+
+/// NetworkManager's value of ipv4.dhcp-timeout for "never give up".
+constexpr std::int32_t dhcp_timeout_infinity = 2147483647;
+
+/// The profile with a static address added. With DHCP on, NM is also kept from failing the
+/// connection (and flushing the address) when no lease comes.
+ipv4_profile with_address_added(const ipv4_profile &profile, const address_entry &address);
+
+/// The profile without the static address, or nullopt when the profile does not hold it.
+std::optional<ipv4_profile> with_address_removed(const ipv4_profile &profile, ipv4_address address);
+
+/// The profile back on DHCP with its own extra addresses and timeout as they were before netsh
+/// changed it; nullopt when that is already the case.
+std::optional<ipv4_profile> back_to_dhcp(const ipv4_profile &profile);
+
+bool holds_address(const ipv4_profile &profile, ipv4_address address);
+
+/// The addresses of a blank-separated list such as NM's DHCP option "domain_name_servers";
+/// entries that do not parse are left out.
+std::vector<ipv4_address> parse_address_list(std::string_view text);
+
+} // namespace netsh

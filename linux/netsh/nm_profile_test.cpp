@@ -1,0 +1,157 @@
+#include "nm_profile.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace netsh {
+namespace {
+
+constexpr ipv4_address static_250 = 0xc0a8bcfa; // 192.168.188.250
+constexpr ipv4_address static_251 = 0xc0a8bcfb; // 192.168.188.251
+constexpr ipv4_address own_10 = 0x0a010203;     // 10.1.2.3
+
+ipv4_profile profile(std::string method, std::vector<address_entry> addresses = {},
+                     std::optional<std::int32_t> timeout = std::nullopt) {
+    return {std::move(method), std::move(addresses), timeout, {}};
+}
+
+// A step the commands take on a profile; nullopt when there is nothing to change.
+using step = std::function<std::optional<ipv4_profile>(const ipv4_profile &)>;
+
+step add(ipv4_address address, int prefix = 24) {
+    return [=](const ipv4_profile &p) { return with_address_added(p, {address, prefix}); };
+}
+step remove(ipv4_address address) {
+    return [=](const ipv4_profile &p) { return with_address_removed(p, address); };
+}
+step dhcp() {
+    return [](const ipv4_profile &p) { return back_to_dhcp(p); };
+}
+
+struct profile_case {
+    const char *name;
+    ipv4_profile start;
+    std::vector<step> steps;
+    std::optional<ipv4_profile> expected; ///< after the last step; nullopt: it changed nothing
+    bool remembers = false;               ///< user data records the profile before netsh changed it
+};
+
+void PrintTo(const profile_case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ProfileChange : public testing::TestWithParam<profile_case> {};
+
+TEST_P(ProfileChange, ChangesOnlyWhatItMustAndComesBackAsItWas) {
+    const profile_case &c = GetParam();
+    std::optional<ipv4_profile> current = c.start;
+    std::optional<ipv4_profile> last = c.start;
+    for (const auto &take : c.steps) {
+        last = take(*current);
+        if (last) {
+            current = last;
+        }
+    }
+    if (!c.expected) {
+        EXPECT_FALSE(last.has_value());
+        return;
+    }
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->method, c.expected->method);
+    EXPECT_EQ(last->dhcp_timeout, c.expected->dhcp_timeout);
+    ASSERT_EQ(last->addresses.size(), c.expected->addresses.size());
+    for (std::size_t i = 0; i < last->addresses.size(); ++i) {
+        EXPECT_EQ(last->addresses[i].address, c.expected->addresses[i].address) << i;
+        EXPECT_EQ(last->addresses[i].prefix_length, c.expected->addresses[i].prefix_length) << i;
+    }
+    EXPECT_EQ(!last->user_data.empty(), c.remembers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileChange,
+    testing::Values(profile_case{"add_on_dhcp_never_gives_up_on_the_lease",
+                                 profile("auto"),
+                                 {add(static_250)},
+                                 profile("auto", {{static_250, 24}}, dhcp_timeout_infinity),
+                                 true},
+                    profile_case{"add_on_static_keeps_the_timeout_alone",
+                                 profile("manual", {{own_10, 8}}),
+                                 {add(static_250)},
+                                 profile("manual", {{own_10, 8}, {static_250, 24}}),
+                                 true},
+                    profile_case{"add_where_ipv4_is_off_makes_it_static",
+                                 profile("disabled"),
+                                 {add(static_250)},
+                                 profile("manual", {{static_250, 24}}),
+                                 true},
+                    profile_case{
+                        "delete_of_the_last_added_restores_the_timeout",
+                        profile("auto", {}, 30),
+                        {add(static_250), add(static_251), remove(static_250), remove(static_251)},
+                        profile("auto", {}, 30),
+                        false},
+                    profile_case{"delete_of_one_of_two_keeps_the_memory",
+                                 profile("auto"),
+                                 {add(static_250), add(static_251), remove(static_250)},
+                                 profile("auto", {{static_251, 24}}, dhcp_timeout_infinity),
+                                 true},
+                    profile_case{"delete_of_an_address_the_profile_lacks",
+                                 profile("auto"),
+                                 {remove(static_250)},
+                                 std::nullopt,
+                                 false},
+                    profile_case{"dhcp_keeps_the_users_own_extra_address",
+                                 profile("auto", {{own_10, 8}}),
+                                 {add(static_250), add(static_251), dhcp()},
+                                 profile("auto", {{own_10, 8}}),
+                                 false},
+                    profile_case{"dhcp_when_already_on_changes_nothing",
+                                 profile("auto", {{own_10, 8}}),
+                                 {dhcp()},
+                                 std::nullopt,
+                                 false},
+                    profile_case{"dhcp_after_add_and_delete_is_already_on",
+                                 profile("auto"),
+                                 {add(static_250), remove(static_250), dhcp()},
+                                 std::nullopt,
+                                 false},
+                    profile_case{"dhcp_on_a_static_profile_drops_its_addresses",
+                                 profile("manual", {{own_10, 8}}),
+                                 {dhcp()},
+                                 profile("auto"),
+                                 false},
+                    profile_case{"dhcp_after_adds_to_a_static_profile",
+                                 profile("manual", {{own_10, 8}}),
+                                 {add(static_250), dhcp()},
+                                 profile("auto"),
+                                 false}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(ProfileMemory, SecondAddKeepsTheFirstRecordOfTheOriginal) {
+    const auto once = with_address_added(profile("auto", {}, 20), {static_250, 24});
+    const auto twice = with_address_added(once, {static_251, 24});
+    EXPECT_EQ(twice.user_data, once.user_data);
+    EXPECT_EQ(back_to_dhcp(twice)->dhcp_timeout, 20);
+}
+
+TEST(ProfileMemory, DamagedRecordFallsBackToNoExtraAddresses) {
+    ipv4_profile damaged = with_address_added(profile("auto"), {static_250, 24});
+    for (auto &[key, value] : damaged.user_data) {
+        value = "1.2.3/99 x";
+    }
+    const auto restored = back_to_dhcp(damaged);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->method, "auto");
+    EXPECT_TRUE(restored->addresses.empty());
+    EXPECT_TRUE(restored->user_data.empty());
+}
+
+TEST(AddressList, ReadsBlankSeparatedAddressesAndSkipsTheRest) {
+    EXPECT_EQ(parse_address_list("192.168.188.253  10.1.2.3 junk 1.2.3"),
+              (std::vector<ipv4_address>{0xc0a8bcfd, own_10}));
+    EXPECT_TRUE(parse_address_list("").empty());
+}
+
+} // namespace
+} // namespace netsh

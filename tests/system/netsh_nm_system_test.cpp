@@ -1,0 +1,442 @@
+// The Linux netsh on a desktop that NetworkManager runs: a real NM in the rig's pc namespace
+// manages pc0 by DHCP, and every change netsh makes there must go through NM and last through
+// what NM does next (reapply, reconnect, cable pull, an access point without DHCP). Beside a
+// real systemd-networkd, netsh refuses changes.
+
+#include "rig.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Addresses = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+const std::string staticAddress = "192.168.188.250/24";
+const std::string profileName = "Wired pc0";
+
+rig::RunResult netsh(const rig::Rig &network, const std::vector<std::string> &arguments) {
+    std::vector<std::string> argv{NETSH_PATH, "interface", "ip"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return network.runInPc(argv);
+}
+
+rig::RunResult nmcli(const rig::Rig &network, const std::vector<std::string> &arguments) {
+    std::vector<std::string> argv{"nmcli"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return network.runInPc(argv);
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string deviceState(const rig::Rig &network, const std::string &device = "pc0") {
+    return trimmed(nmcli(network, {"-g", "GENERAL.STATE", "device", "show", device}).output);
+}
+
+// A bounded wait for something another process does in its own time.
+template <typename Probe> bool eventually(Probe probe, std::chrono::seconds limit = 30s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!probe()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+bool isFromTheDhcpPool(const std::string &address) {
+    static const std::regex pool(R"(192\.168\.188\.1([0-4][0-9]|50)/24)");
+    return std::regex_match(address, pool);
+}
+
+std::string leaseOf(const Addresses &addresses) {
+    for (const auto &address : addresses) {
+        if (isFromTheDhcpPool(address)) {
+            return address;
+        }
+    }
+    return "";
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+std::vector<std::string> defaultRoutes(const rig::Rig &network) {
+    return lines(network.runInPc({"ip", "-4", "route", "show", "default"}).output);
+}
+
+// The programs running in the pc namespace, by name.
+std::vector<std::string> programsInPc(const rig::Rig &network) {
+    std::vector<std::string> names;
+    std::istringstream pids(rig::run({"ip", "netns", "pids", network.pcNamespace()}).output);
+    for (std::string pid; pids >> pid;) {
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        if (std::getline(comm, name)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+bool runs(const rig::Rig &network, const std::string &program) {
+    const auto names = programsInPc(network);
+    return std::find(names.begin(), names.end(), program) != names.end();
+}
+
+std::string profileIpv4(const rig::Rig &network) {
+    return nmcli(network, {"-g", "ipv4.method,ipv4.addresses,ipv4.dhcp-timeout", "connection",
+                           "show", profileName})
+        .output;
+}
+
+std::string dhcpReport(const Addresses &addresses) {
+    std::string report = "Configuration for interface \"pc0\"\n"
+                         "    DHCP enabled:                         Yes\n";
+    for (const auto &address : addresses) {
+        report +=
+            "    IP Address:                           " + address.substr(0, address.find('/')) +
+            "\n"
+            "    Subnet Prefix:                        192.168.188.0/24 (mask "
+            "255.255.255.0)\n";
+    }
+    return report + "    Default Gateway:                      192.168.188.253\n"
+                    "    DNS servers configured through DHCP:  192.168.188.253\n";
+}
+
+class NetshBesideNetworkManager : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string reason = rig::networkManagerUnavailableReason(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        rig_ = std::make_unique<rig::Rig>(rig::Options{.networkManager = true});
+        lease_ = leaseOf(rig_->pcAddresses());
+        ASSERT_FALSE(lease_.empty()) << "NM brought no lease";
+        profileBefore_ = profileIpv4(*rig_);
+        savedProfile_ = savedProfile();
+    }
+    void TearDown() override {
+        if (HasFailure() && rig_) {
+            std::cerr << "NetworkManager's log:\n" << rig_->networkManagerLog();
+        }
+    }
+
+    void addStatic() {
+        const rig::RunResult added =
+            netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"});
+        ASSERT_EQ(added.status, 0) << added.output;
+        ASSERT_EQ(added.output, "");
+    }
+
+    std::string savedProfile() const {
+        std::ifstream file(rig_->stateFolder() + "/nm/connections/pc0.nmconnection");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    std::unique_ptr<rig::Rig> rig_;
+    std::string lease_;
+    std::string profileBefore_;
+    std::string savedProfile_;
+};
+
+// What NM does to the interface after netsh's add, and how to tell it has done it.
+struct Disturbance {
+    const char *name;
+    std::function<void(const rig::Rig &)> before; ///< happens before the add
+    std::function<void(const rig::Rig &)> after;  ///< happens after it
+    bool keepsLease;                              ///< a lease is there once NM is done
+};
+
+void PrintTo(const Disturbance &d, std::ostream *out) {
+    *out << d.name;
+}
+
+class StaticAddressSurvives : public NetshBesideNetworkManager,
+                              public testing::WithParamInterface<Disturbance> {};
+
+TEST_P(StaticAddressSurvives, WhatNetworkManagerDoesNext) {
+    const Disturbance &d = GetParam();
+    if (d.before) {
+        d.before(*rig_);
+    }
+    addStatic();
+    const Addresses right =
+        d.keepsLease ? Addresses{staticAddress, lease_} : Addresses{staticAddress};
+    ASSERT_EQ(rig_->pcAddresses(), right);
+
+    d.after(*rig_);
+    EXPECT_TRUE(eventually([&] {
+        const Addresses now = rig_->pcAddresses();
+        return std::find(now.begin(), now.end(), staticAddress) != now.end() &&
+               (!d.keepsLease || !leaseOf(now).empty());
+    })) << "after it: "
+        << testing::PrintToString(rig_->pcAddresses());
+    const Addresses now = rig_->pcAddresses();
+    EXPECT_NE(std::find(now.begin(), now.end(), staticAddress), now.end());
+    const std::string state = deviceState(*rig_);
+    EXPECT_TRUE(state == "100 (connected)" || state.starts_with("70 ")) << state;
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    const std::string line =
+        rig_->runInPc({"ip", "-4", "-o", "addr", "show", "to", staticAddress}).output;
+    EXPECT_NE(line.find("valid_lft forever"), std::string::npos) << line;
+    // The saved profile on disk is the user's; the change lives in NM's memory only.
+    EXPECT_EQ(savedProfile(), savedProfile_);
+}
+
+void stopDhcpServer(const rig::Rig &network) {
+    std::istringstream pids(rig::run({"ip", "netns", "pids", network.apNamespace()}).output);
+    for (std::string pid; pids >> pid;) {
+        std::ifstream comm("/proc/" + pid + "/comm");
+        if (std::string name; std::getline(comm, name) && name == "dnsmasq") {
+            ASSERT_EQ(rig::run({"kill", pid}).status, 0);
+            ASSERT_TRUE(eventually([&] { return !std::filesystem::exists("/proc/" + pid); }));
+        }
+    }
+}
+
+void reconnect(const rig::Rig &network) {
+    ASSERT_EQ(nmcli(network, {"connection", "up", "id", profileName}).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaticAddressSurvives,
+    testing::Values(
+        Disturbance{"reapply", nullptr,
+                    [](const rig::Rig &network) {
+                        ASSERT_EQ(nmcli(network, {"device", "reapply", "pc0"}).status, 0);
+                    },
+                    true},
+        Disturbance{"reconnect", nullptr, reconnect, true},
+        Disturbance{"carrier_lost_for_8_s", nullptr,
+                    [](const rig::Rig &network) {
+                        ASSERT_EQ(network.runInAp({"ip", "link", "set", "ap0", "down"}).status, 0);
+                        std::this_thread::sleep_for(8s);
+                        ASSERT_EQ(network.runInAp({"ip", "link", "set", "ap0", "up"}).status, 0);
+                        ASSERT_TRUE(
+                            eventually([&] { return deviceState(network) == "100 (connected)"; }));
+                    },
+                    true},
+        // NM's own DHCP timeout (45 s) would fail the connection and flush the address.
+        Disturbance{"access_point_without_dhcp_for_60_s",
+                    [](const rig::Rig &network) {
+                        stopDhcpServer(network);
+                        // NM drops the lease and asks again, with nobody to answer.
+                        nmcli(network, {"--wait", "2", "connection", "up", "id", profileName});
+                        ASSERT_EQ(leaseOf(network.pcAddresses()), "");
+                    },
+                    [](const rig::Rig &) { std::this_thread::sleep_for(60s); }, false}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(NetshBesideNetworkManager, ShowConfigReportsNetworkManagersDhcp) {
+    const rig::RunResult shown = netsh(*rig_, {"show", "config", "pc0"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.output, dhcpReport({lease_}));
+}
+
+TEST_F(NetshBesideNetworkManager, AddedAddressShowsBesideTheLeaseAndDhcpStaysOn) {
+    addStatic();
+    EXPECT_EQ(netsh(*rig_, {"show", "config", "pc0"}).output, dhcpReport({staticAddress, lease_}));
+    const rig::RunResult again =
+        netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.0.0.0"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output, "The object already exists.\n");
+    EXPECT_EQ(rig_->pcAddresses(), (Addresses{staticAddress, lease_}));
+}
+
+TEST_F(NetshBesideNetworkManager, SetDhcpStartsNoClientKeepsOneDefaultRouteAndNmsLease) {
+    addStatic();
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
+    EXPECT_EQ(defaultRoutes(*rig_).size(), 1u) << rig_->runInPc({"ip", "route"}).output;
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+    EXPECT_EQ(netsh(*rig_, {"show", "config", "pc0"}).output, dhcpReport({lease_}));
+
+    const rig::RunResult again = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output, "DHCP is already enabled on this interface.\n");
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+}
+
+// A profile the user set up static: Set DHCP hands it to NM's DHCP, with no client of netsh's.
+TEST_F(NetshBesideNetworkManager, SetDhcpTurnsAStaticProfileToNmsDhcp) {
+    ASSERT_EQ(nmcli(*rig_, {"connection", "modify", "--temporary", profileName, "ipv4.method",
+                            "manual", "ipv4.addresses", "192.168.188.9/24"})
+                  .status,
+              0);
+    ASSERT_EQ(nmcli(*rig_, {"device", "reapply", "pc0"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return rig_->pcAddresses() == Addresses{"192.168.188.9/24"}; }));
+    const std::string staticShown = netsh(*rig_, {"show", "config", "pc0"}).output;
+    EXPECT_NE(staticShown.find("DHCP enabled:                         No"), std::string::npos)
+        << staticShown;
+
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_TRUE(eventually([&] {
+        const Addresses now = rig_->pcAddresses();
+        return now.size() == 1 && !leaseOf(now).empty();
+    })) << testing::PrintToString(rig_->pcAddresses());
+    const auto field = [&](const char *name) {
+        return trimmed(nmcli(*rig_, {"-g", name, "connection", "show", profileName}).output);
+    };
+    EXPECT_EQ(field("ipv4.method"), "auto");
+    EXPECT_EQ(field("ipv4.addresses"), "");
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    EXPECT_EQ(netsh(*rig_, {"show", "config", "pc0"}).output, dhcpReport(rig_->pcAddresses()));
+}
+
+TEST_F(NetshBesideNetworkManager, DeleteOfTheStaticAddressPutsTheProfileBack) {
+    addStatic();
+    EXPECT_NE(profileIpv4(*rig_), profileBefore_) << "the address is not in NM's profile";
+    const rig::RunResult deleted = netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"});
+    ASSERT_EQ(deleted.status, 0) << deleted.output;
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+    const rig::RunResult missing = netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, "Element not found.\n");
+}
+
+TEST_F(NetshBesideNetworkManager, DeletingTheLeaseIsRefusedAndTheDefaultRouteStays) {
+    const std::vector<std::string> routes = defaultRoutes(*rig_);
+    ASSERT_EQ(routes.size(), 1u);
+    const std::string address = lease_.substr(0, lease_.find('/'));
+    const rig::RunResult refused = netsh(*rig_, {"delete", "address", "pc0", address});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("Set DHCP"), std::string::npos) << refused.output;
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
+    EXPECT_EQ(defaultRoutes(*rig_), routes);
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+}
+
+// NM manages pc1 too but has no profile for it (it shows it disconnected, or connected
+// externally once it sees the address): netsh configures it itself, as before.
+TEST_F(NetshBesideNetworkManager, InterfaceBesideWithoutAProfileGoesThroughTheKernel) {
+    rig_->addExtraInterfaces(1);
+    // NM takes a new device through its own set-up first, which may flush its addresses.
+    ASSERT_TRUE(eventually([&] {
+        const std::string state = deviceState(*rig_, "pc1");
+        return state == "30 (disconnected)" || state == "100 (connected (externally))";
+    })) << deviceState(*rig_, "pc1");
+    Addresses expected = rig_->pcAddresses("pc1");
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", "pc1", "10.77.1.2", "255.255.255.0"});
+    ASSERT_EQ(added.status, 0) << added.output << deviceState(*rig_, "pc1");
+    expected.push_back("10.77.1.2/24");
+    EXPECT_EQ(rig_->pcAddresses("pc1"), expected);
+    const rig::RunResult dhcp = netsh(*rig_, {"set", "address", "pc1", "dhcp"});
+    EXPECT_EQ(dhcp.status, 0) << dhcp.output;
+    // netsh's own client for pc1, and pc0 as NM keeps it.
+    EXPECT_TRUE(runs(*rig_, "udhcpc"));
+    // No lease comes on pc1 (no DHCP server there): only netsh's link-local address is left.
+    const Addresses pc1 = rig_->pcAddresses("pc1");
+    ASSERT_EQ(pc1.size(), 1u);
+    EXPECT_EQ(pc1.front().rfind("169.254.", 0), 0u) << pc1.front();
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+}
+
+// NM shows lo as connected through an external profile: netsh configures it itself, as before.
+TEST_F(NetshBesideNetworkManager, ExternallyConfiguredLoopbackStaysNetshsOwn) {
+    ASSERT_NE(deviceState(*rig_, "lo").find("externally"), std::string::npos)
+        << deviceState(*rig_, "lo");
+    const rig::RunResult refused = netsh(*rig_, {"set", "address", "lo", "dhcp"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output, "DHCP cannot be enabled on the loopback interface \"lo\".\n");
+    const rig::RunResult shown = netsh(*rig_, {"show", "config", "lo"});
+    EXPECT_NE(shown.output.find("DHCP enabled:                         No"), std::string::npos)
+        << shown.output;
+}
+
+TEST_F(NetshBesideNetworkManager, WithoutPrivilegeChangesNothingButStillReads) {
+    std::string folder = std::filesystem::temp_directory_path() / "maro-netsh-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    const std::string copy = folder + "/netsh";
+    std::filesystem::copy_file(NETSH_PATH, copy);
+    const auto asNobody = [&](const std::vector<std::string> &arguments) {
+        std::vector<std::string> argv{
+            "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy, "interface", "ip"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return rig_->runInPc(argv);
+    };
+    const std::vector<std::vector<std::string>> changes = {
+        {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"},
+        {"delete", "address", "pc0", lease_.substr(0, lease_.find('/'))},
+        {"set", "address", "pc0", "dhcp"}};
+    for (const auto &arguments : changes) {
+        const rig::RunResult result = asNobody(arguments);
+        EXPECT_EQ(result.status, 1) << arguments[0];
+        EXPECT_EQ(result.output,
+                  "The requested operation requires elevation (Run as administrator).\n")
+            << arguments[0];
+    }
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+    EXPECT_EQ(asNobody({"show", "config", "pc0"}).output, dhcpReport({lease_}));
+    std::filesystem::remove_all(folder);
+}
+
+class NetshBesideSystemdNetworkd : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string reason = rig::networkdUnavailableReason(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        rig_ = std::make_unique<rig::Rig>(rig::Options{.systemdNetworkd = true});
+    }
+    std::unique_ptr<rig::Rig> rig_;
+};
+
+TEST_F(NetshBesideSystemdNetworkd, RefusesChangesAndSaysWhereToMakeThem) {
+    const Addresses configured{"192.168.188.9/24"};
+    ASSERT_EQ(rig_->pcAddresses(), configured);
+    const std::vector<std::vector<std::string>> changes = {
+        {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"},
+        {"delete", "address", "pc0", "192.168.188.9"},
+        {"set", "address", "pc0", "dhcp"}};
+    for (const auto &arguments : changes) {
+        const rig::RunResult refused = netsh(*rig_, arguments);
+        EXPECT_EQ(refused.status, 1) << arguments[0];
+        EXPECT_EQ(refused.output, "systemd-networkd manages \"pc0\"; change its addresses in its "
+                                  ".network file under /etc/systemd/network and run "
+                                  "\"networkctl reload\".\n")
+            << arguments[0];
+        EXPECT_EQ(rig_->pcAddresses(), configured) << arguments[0];
+    }
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    const rig::RunResult shown = netsh(*rig_, {"show", "config", "pc0"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_NE(shown.output.find("IP Address:                           192.168.188.9\n"),
+              std::string::npos)
+        << shown.output;
+    // networkd leaves lo alone, so netsh changes it as before.
+    EXPECT_EQ(netsh(*rig_, {"add", "address", "lo", "127.0.0.5", "255.0.0.0"}).status, 0);
+    EXPECT_EQ(rig_->pcAddresses("lo"), (Addresses{"127.0.0.1/8", "127.0.0.5/8"}));
+}
+
+} // namespace

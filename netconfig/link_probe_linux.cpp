@@ -1,4 +1,5 @@
 #include "link_probe.h"
+#include "toolutils.h"
 
 #include <arpa/inet.h>
 #include <array>
@@ -75,7 +76,8 @@ LinkAnswer connectOutcome(int error) {
 /// tied to the interface, so the kernel resolves the address on that link and no other.
 Attempt startAttempt(const LinkProbe &probe, in_addr_t address) {
     Attempt attempt;
-    const QByteArray name = probe.interfaceName.toLocal8Bit();
+    // The kernel's own bytes, also for a name that is not UTF-8.
+    const QByteArray name = hostshell::os_bytes(probe.interfaceName);
     attempt.interfaceIndex = ::if_nametoindex(name.constData());
     in_addr source{};
     if (attempt.interfaceIndex == 0 ||

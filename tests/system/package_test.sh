@@ -41,12 +41,23 @@ done
 # netsh is the package's own helper, not a command in everyone's PATH.
 ! grep -E '/(s?bin)/netsh' "$work/contents" || fail "netsh is installed into a command directory"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libnl-route-3-200 libsystemd0 udhcpc pkexec xdg-utils; do
+for needed in libqt6widgets6 libsystemd0 udhcpc pkexec xdg-utils; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+[[ $depends != *libnl* ]] || fail "Depends names libnl, which netsh carries itself: $depends"
 
 root=$work/root
 dpkg -x "$deb" "$root"
+
+# netsh starts for every command the window runs: it loads nothing but libc, and looks for
+# nothing along a run path.
+for helper in netsh netsh-dhcp-event; do
+    dynamic=$(readelf -d "$root/usr/libexec/maro-ap-configurator/$helper")
+    needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | sort | tr '\n' ' ')
+    [[ $needed == "ld-linux-x86-64.so.2 libc.so.6 " || $needed == "libc.so.6 " ]] ||
+        fail "$helper needs $needed"
+    ! grep -E '\((RUNPATH|RPATH)\)' <<<"$dynamic" || fail "$helper has a run path"
+done
 program=$root/usr/bin/maro-ap-configurator
 
 # The licence in the copyright file is the one of LICENSE, word for word.

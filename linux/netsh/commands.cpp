@@ -9,6 +9,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <iterator>
 #include <linux/capability.h>
 
 namespace netsh {
@@ -92,9 +93,10 @@ std::optional<outcome> read_addresses(const target &on, std::vector<interface_ad
     return std::nullopt;
 }
 
-std::optional<outcome> remove_address(const target &on, const interface_address &address) {
+std::optional<outcome> remove_address(const target &on, const interface_address &address,
+                                      const std::vector<interface_address> &present) {
     if (const int error =
-            on.socket.delete_address(on.ifindex, address.address, address.prefix_length);
+            on.socket.delete_address(on.ifindex, address.address, address.prefix_length, present);
         error < 0) {
         return netlink_failure(
             "Cannot delete " + format_ipv4(address.address) + " from " + quoted(on.name), error);
@@ -120,9 +122,11 @@ outcome show_config(const target &on) {
     if (const int error = on.socket.default_gateways(on.ifindex, report.gateways); error < 0) {
         return netlink_failure("Cannot read the routes of " + quoted(on.name), error);
     }
-    if (const auto state = interface_state::for_interface(on.ifindex, on.name)) {
-        report.dhcp_enabled = state->client_running();
-        if (const auto granted = state->recorded_lease(); granted && report.dhcp_enabled) {
+    if (const auto state = interface_state::for_interface(on.ifindex, on.name);
+        state && state->client_running()) {
+        report.dhcp_enabled = true;
+        // A lease without a live client is a stale one.
+        if (const auto granted = state->recorded_lease()) {
             report.dns_servers = granted->dns_servers;
         }
     }
@@ -172,8 +176,8 @@ outcome delete_address(const target &on, const command &request) {
     if (present == addresses.end()) {
         return failed(element_not_found);
     }
-    if (const int error =
-            on.socket.delete_address(on.ifindex, present->address, present->prefix_length);
+    if (const int error = on.socket.delete_address(on.ifindex, present->address,
+                                                   present->prefix_length, addresses);
         error < 0) {
         return is_not_found_error(error)
                    ? failed(element_not_found)
@@ -192,12 +196,14 @@ outcome remove_static_addresses(const target &on) {
     }
     const auto leased = std::count_if(addresses.begin(), addresses.end(),
                                       [](const auto &address) { return !is_static(address); });
-    std::erase_if(addresses, [](const auto &address) { return !is_static(address); });
-    if (addresses.empty()) {
+    std::vector<interface_address> statics;
+    std::copy_if(addresses.begin(), addresses.end(), std::back_inserter(statics), is_static);
+    if (statics.empty()) {
         return failed(dhcp_already_enabled);
     }
-    for (const auto &address : addresses) {
-        if (auto failure = remove_address(on, address)) {
+    // The leased addresses stay, so a deletion must not take one of them along.
+    for (const auto &address : statics) {
+        if (auto failure = remove_address(on, address, addresses)) {
             return *failure;
         }
     }
@@ -244,7 +250,7 @@ outcome set_dhcp(const target &on) {
     }
     std::vector<interface_address> removed;
     for (const auto &address : addresses) {
-        if (auto failure = remove_address(on, address)) {
+        if (auto failure = remove_address(on, address, addresses)) {
             put_back(on, removed);
             return *failure;
         }

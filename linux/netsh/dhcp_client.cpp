@@ -154,7 +154,7 @@ void drop_link_local(const route_socket &socket, const interface_id &on) {
     }
     for (const auto &entry : present) {
         if (entry.address == address && entry.lifetime != lifetime_forever) {
-            socket.delete_address(on.index, entry.address, entry.prefix_length);
+            socket.delete_address(on.index, entry.address, entry.prefix_length, present);
         }
     }
 }

@@ -35,7 +35,7 @@ void withdraw(const route_socket &socket, int ifindex, const lease &granted) {
     for (const auto &entry : present) {
         if (entry.address == granted.address && entry.prefix_length == granted.prefix_length &&
             entry.lifetime != lifetime_forever) {
-            socket.delete_address(ifindex, granted.address, granted.prefix_length);
+            socket.delete_address(ifindex, granted.address, granted.prefix_length, present);
         }
     }
     if (!granted.routers.empty()) {

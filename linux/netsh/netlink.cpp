@@ -12,6 +12,7 @@
 #include <netlink/route/link/inet.h>
 #include <netlink/route/route.h>
 #include <optional>
+#include <sys/socket.h>
 #include <utility>
 
 namespace netsh {
@@ -69,6 +70,38 @@ owned_route make_default_route(int ifindex, ipv4_address gateway) {
     return route;
 }
 
+// Fills a cache of cache_name's objects from a dump the caller narrows: the kernel sends only
+// what header and the attribute ask for, where libnl's own caches ask for everything.
+// oif 0 adds no interface attribute.
+int filtered_dump(nl_sock *socket, const char *cache_name, int type, const void *header,
+                  std::size_t header_size, int oif_attribute, int oif, owned_cache &into) {
+    nl_cache *filled = nullptr;
+    if (const int error = nl_cache_alloc_name(cache_name, &filled); error < 0) {
+        return error;
+    }
+    into.reset(filled);
+    const std::unique_ptr<nl_msg, released_by<nlmsg_free>> request(
+        nlmsg_alloc_simple(type, NLM_F_DUMP));
+    if (!request ||
+        nlmsg_append(request.get(), const_cast<void *>(header), header_size, NLMSG_ALIGNTO) < 0 ||
+        (oif != 0 && nla_put_u32(request.get(), oif_attribute, oif) < 0)) {
+        return -NLE_NOMEM;
+    }
+    if (const int error = nl_send_auto(socket, request.get()); error < 0) {
+        return error;
+    }
+    return nl_cache_pickup(socket, into.get());
+}
+
+// The routes of the main table; with ifindex other than 0, only those through that interface.
+int main_table_routes(nl_sock *socket, int ifindex, owned_cache &into) {
+    rtmsg header{};
+    header.rtm_family = AF_INET;
+    header.rtm_table = RT_TABLE_MAIN;
+    return filtered_dump(socket, "route/route", RTM_GETROUTE, &header, sizeof header, RTA_OIF,
+                         ifindex, into);
+}
+
 } // namespace
 
 void route_socket::socket_deleter::operator()(nl_sock *socket) const {
@@ -80,7 +113,15 @@ int route_socket::connect() {
     if (!socket_) {
         return -NLE_NOMEM;
     }
-    return nl_connect(socket_.get(), NETLINK_ROUTE);
+    if (const int error = nl_connect(socket_.get(), NETLINK_ROUTE); error < 0) {
+        return error;
+    }
+    // Lets the kernel filter a dump by interface and table (since Linux 4.20); an older one
+    // refuses the option and sends more, which the readers below skip.
+    const int strict = 1;
+    setsockopt(nl_socket_get_fd(socket_.get()), SOL_NETLINK, NETLINK_GET_STRICT_CHK, &strict,
+               sizeof strict);
+    return 0;
 }
 
 int route_socket::find_interface(const std::string &name, interface_id &found) const {
@@ -102,10 +143,13 @@ int route_socket::find_interface(const std::string &name, interface_id &found) c
 }
 
 int route_socket::ipv4_addresses(int ifindex, std::vector<interface_address> &addresses) const {
-    nl_cache *filled = nullptr;
-    const int error = rtnl_addr_alloc_cache(socket_.get(), &filled);
-    const owned_cache cache(filled);
-    if (error < 0) {
+    ifaddrmsg header{};
+    header.ifa_family = AF_INET;
+    header.ifa_index = static_cast<std::uint32_t>(ifindex);
+    owned_cache cache;
+    if (const int error = filtered_dump(socket_.get(), "route/addr", RTM_GETADDR, &header,
+                                        sizeof header, 0, 0, cache);
+        error < 0) {
         return error;
     }
     addresses.clear();
@@ -125,10 +169,8 @@ int route_socket::ipv4_addresses(int ifindex, std::vector<interface_address> &ad
 }
 
 int route_socket::default_gateways(int ifindex, std::vector<ipv4_address> &gateways) const {
-    nl_cache *filled = nullptr;
-    const int error = rtnl_route_alloc_cache(socket_.get(), AF_INET, 0, &filled);
-    const owned_cache cache(filled);
-    if (error < 0) {
+    owned_cache cache;
+    if (const int error = main_table_routes(socket_.get(), ifindex, cache); error < 0) {
         return error;
     }
     std::vector<std::pair<std::uint32_t, ipv4_address>> found;
@@ -180,10 +222,22 @@ int route_socket::add_address(int ifindex, const interface_address &address, boo
     return rtnl_addr_add(socket_.get(), request.get(), replace ? NLM_F_REPLACE : NLM_F_EXCL);
 }
 
-int route_socket::delete_address(int ifindex, ipv4_address address, int prefix_length) const {
-    bool promoted = false;
-    if (const int error = set_promote_secondaries(ifindex, true, promoted); error < 0) {
-        return error;
+int route_socket::delete_address(int ifindex, ipv4_address address, int prefix_length,
+                                 const std::vector<interface_address> &present) const {
+    // Only another address of the same subnet and prefix can be a secondary the deletion takes
+    // along. Whether this one is the primary is not asked: an earlier deletion may have
+    // promoted it since present was read.
+    const auto network = network_of(address, prefix_length);
+    const bool takes_others =
+        std::any_of(present.begin(), present.end(), [&](const interface_address &other) {
+            return other.address != address && other.prefix_length == prefix_length &&
+                   network_of(other.address, prefix_length) == network;
+        });
+    bool promoted = true;
+    if (takes_others) {
+        if (const int error = set_promote_secondaries(ifindex, true, promoted); error < 0) {
+            return error;
+        }
     }
     const owned_rtnl_addr request(rtnl_addr_alloc());
     const owned_addr local = make_addr(address, prefix_length);
@@ -249,10 +303,8 @@ int route_socket::add_default_route(int ifindex, ipv4_address gateway, std::uint
 }
 
 int route_socket::metric_behind_other_defaults(int ifindex, std::uint32_t &metric) const {
-    nl_cache *filled = nullptr;
-    const int error = rtnl_route_alloc_cache(socket_.get(), AF_INET, 0, &filled);
-    const owned_cache cache(filled);
-    if (error < 0) {
+    owned_cache cache;
+    if (const int error = main_table_routes(socket_.get(), 0, cache); error < 0) {
         return error;
     }
     std::optional<std::uint32_t> highest;

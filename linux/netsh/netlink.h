@@ -45,9 +45,11 @@ public:
     /// replace: update an address that is already there (a renewed lease) instead of failing.
     int add_address(int ifindex, const interface_address &address, bool replace) const;
     /// Removes one address and only that one: the kernel would otherwise drop the subnet's
-    /// secondary addresses together with its primary. The interface's settings end as they
-    /// were.
-    int delete_address(int ifindex, ipv4_address address, int prefix_length) const;
+    /// secondary addresses together with its primary. present is what ipv4_addresses read
+    /// under the interface's lock, or a subset of the addresses it read since then. The
+    /// interface's settings end as they were.
+    int delete_address(int ifindex, ipv4_address address, int prefix_length,
+                       const std::vector<interface_address> &present) const;
     /// A default route learnt through DHCP. It names source as its preferred source address,
     /// so that the kernel drops it together with that address.
     int add_default_route(int ifindex, ipv4_address gateway, std::uint32_t metric,

@@ -4,16 +4,18 @@
 #include "command_line.h"
 #include "commands.h"
 
-#include <iostream>
+#include <cstdio>
 
+// stdio, not iostreams: setting up the standard streams would be the largest part of what
+// netsh touches in memory at each start.
 int main(int argc, char **argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto parsed = netsh::parse_command_line(arguments);
     if (!parsed.parsed) {
-        std::cout << parsed.error << '\n';
+        std::printf("%s\n", parsed.error.c_str());
         return 1;
     }
     const auto result = netsh::run_command(*parsed.parsed);
-    std::cout << result.output << std::flush;
+    std::fwrite(result.output.data(), 1, result.output.size(), stdout);
     return result.status;
 }

@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace bench {
 
@@ -86,8 +85,11 @@ std::int64_t monotonicNanoseconds() {
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-std::pair<long, long> residentKilobytes() {
-    std::ifstream status("/proc/self/status");
+namespace {
+
+// VmRSS and VmHWM from a /proc/PID/status file, in kB.
+std::pair<long, long> residentKilobytesIn(const std::string &statusFile) {
+    std::ifstream status(statusFile);
     long rss = -1;
     long peak = -1;
     std::string line;
@@ -104,6 +106,15 @@ std::pair<long, long> residentKilobytes() {
     return {rss, peak};
 }
 
+} // namespace
+
+std::pair<long, long> residentKilobytes() {
+    return residentKilobytesIn("/proc/self/status");
+}
+
+// The child's own VmHWM, read as it exits. Its ru_maxrss would not do: the kernel counts the
+// memory a child had before its exec, and a child that shares or copies this process's memory
+// until then starts out as large as the benchmark itself.
 long peakKilobytesOfRun(const std::vector<std::string> &argv) {
     std::vector<std::string> texts = argv;
     std::vector<char *> args;
@@ -111,25 +122,50 @@ long peakKilobytesOfRun(const std::vector<std::string> &argv) {
         args.push_back(text.data());
     }
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("cannot fork for " + argv[0]);
+    }
+    if (pid == 0) {
+        // Stops at its exec, before the program has touched any memory of its own.
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) {
+            ::dup2(null, fd);
+        }
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    const auto waitFor = [pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    };
+    int status = waitFor();
+    if (!WIFSTOPPED(status)) {
         throw std::runtime_error("cannot start " + argv[0]);
     }
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+    long peak = -1;
+    int signal = 0;
+    for (;;) {
+        ::ptrace(PTRACE_CONT, pid, nullptr, signal);
+        status = waitFor();
+        if (!WIFSTOPPED(status)) {
+            break;
+        }
+        signal = 0;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            peak = residentKilobytesIn("/proc/" + std::to_string(pid) + "/status").second;
+        } else if (WSTOPSIG(status) != SIGTRAP) {
+            signal = WSTOPSIG(status);
+        }
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak < 0) {
         throw std::runtime_error(argv[0] + " failed");
     }
-    return usage.ru_maxrss; // kB on Linux
+    return peak;
 }
 
 } // namespace bench

@@ -1,14 +1,13 @@
 #pragma once
 
-// Turning a console program's output into text. Free of Qt, so the Windows implementation
-// compiles on its own.
+// Turning a console program's output into text.
 
-#include <string>
-#include <string_view>
+#include <QByteArray>
+#include <QString>
 
 namespace maro {
 
-/// The text of bytes a console program such as netsh wrote, in UTF-16.
-std::u16string decodeConsoleOutput(std::string_view bytes);
+/// The text of bytes a console program such as netsh wrote.
+QString decodeConsoleOutput(const QByteArray &bytes);
 
 } // namespace maro

@@ -1,7 +1,6 @@
 #pragma once
 
-// Administrator rights: the check and the request for an elevated instance. Free of Qt, so the
-// Windows implementation compiles on its own.
+// Administrator rights: the check and the request for an elevated instance.
 
 namespace maro::elevation {
 

@@ -24,11 +24,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
-#include <cstddef>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 namespace maro {
 
@@ -81,9 +79,7 @@ QString entryText(const QString &name, const QString &info) {
 
 /// A failed command's own message on one line, or a note that it gave none.
 QString commandMessage(const hostshell::CommandResult &result) {
-    const std::string_view bytes(result.output.constData(),
-                                 static_cast<std::size_t>(result.output.size()));
-    const QString message = QString::fromStdU16String(decodeConsoleOutput(bytes)).simplified();
+    const QString message = decodeConsoleOutput(result.output).simplified();
     return message.isEmpty() ? QString::fromUtf8(STATUS_NO_MESSAGE) : message;
 }
 

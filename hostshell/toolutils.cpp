@@ -14,19 +14,18 @@ namespace hostshell {
 
 namespace {
 
-void apply(QProcess &process, const LaunchOptions &options) {
-    if (!options.capture_stdout) {
-        process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    }
-    if (options.drop_stderr) {
-        process.setStandardErrorFile(QProcess::nullDevice());
-    }
-    if (options.startupinfo) {
-        platform::apply_startupinfo(process, *options.startupinfo);
-    }
-    if (options.env) {
-        process.setProcessEnvironment(*options.env);
-    }
+// Every child runs the same way: its standard output captured, its error output dropped so it
+// can never block on it, its standard input closed once it runs (see start), and on Windows
+// without a console window of its own. Its environment is ours, QProcess's default.
+void prepare(QProcess &process) {
+    process.setStandardErrorFile(QProcess::nullDevice());
+    platform::hide_console(process);
+}
+
+// The child reads end-of-file at once rather than waiting for input nobody gives.
+void start(QProcess &process) {
+    process.start();
+    process.closeWriteChannel();
 }
 
 struct Run {
@@ -46,17 +45,11 @@ QString time_limit_text(std::chrono::milliseconds time_limit) {
     return QString::number(static_cast<double>(time_limit.count()) / 1000.0);
 }
 
-// Starts the prepared process with our launch options and waits for it, at most time_limit;
-// a child still running then is killed, and waited for until it has gone.
+// Starts the process, its program set, and waits for it, at most time_limit; a child still
+// running then is killed, and waited for until it has gone.
 Run run_to_end(QProcess &process, std::chrono::milliseconds time_limit) {
-    LaunchOptions options = subprocess_args(false);
-    options.capture_stdout = true;
-    apply(process, options);
-
-    process.start();
-    if (options.close_stdin) {
-        process.closeWriteChannel();
-    }
+    prepare(process);
+    start(process);
     Run run;
     if (!process.waitForStarted(-1)) {
         run.start_error = process.errorString();
@@ -155,14 +148,6 @@ QString shown_arguments(const QStringList &command_array) {
 
 } // namespace
 
-LaunchOptions subprocess_args(bool include_stdout) {
-    LaunchOptions options;
-    options.capture_stdout = include_stdout;
-    options.startupinfo = platform::startupinfo();
-    options.env = platform::environment();
-    return options;
-}
-
 CommandResult safe_subprocess(const QStringList &command_array,
                               std::chrono::milliseconds time_limit) {
     QProcess process;
@@ -219,9 +204,7 @@ void start_subprocess(const QStringList &command_array, std::chrono::millisecond
     if (!command_array.isEmpty()) {
         platform::set_argument_list(*process, command_array);
     }
-    LaunchOptions options = subprocess_args(false);
-    options.capture_stdout = true;
-    apply(*process, options);
+    prepare(*process);
     auto *limit = new QTimer(process);
     limit->setSingleShot(true);
 
@@ -256,10 +239,7 @@ void start_subprocess(const QStringList &command_array, std::chrono::millisecond
                      });
     QObject::connect(limit, &QTimer::timeout, process, &QProcess::kill);
 
-    process->start();
-    if (options.close_stdin) {
-        process->closeWriteChannel();
-    }
+    start(*process);
     limit->start(time_limit);
 }
 

@@ -37,7 +37,8 @@ struct LaunchOptions {
     std::optional<QProcessEnvironment> env; ///< Windows: the parent's whole environment
 };
 
-/// The launch options every runner uses; include_stdout adds the standard-output capture.
+/// The launch options every runner starts its children with (the runners apply them
+/// themselves; this states them); include_stdout adds the standard-output capture.
 LaunchOptions subprocess_args(bool include_stdout = true);
 
 /// How long a child may run before the runner ends it. Generous: Windows' netsh can take tens

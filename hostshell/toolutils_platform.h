@@ -1,6 +1,7 @@
 #pragma once
 
-// What the runner and the writer need from the operating system; one source file per system.
+// What the runner and the writer need from the operating system; one source file per system,
+// which also defines subprocess_args.
 
 #include "toolutils.h"
 
@@ -9,9 +10,8 @@
 
 namespace hostshell::platform {
 
-std::optional<StartupInfo> startupinfo();
-std::optional<QProcessEnvironment> environment();
-void apply_startupinfo(QProcess &process, const StartupInfo &info);
+/// Makes process start without a console window of its own, where a system has such windows.
+void hide_console(QProcess &process);
 
 /// Makes process run the program command_array names with the further elements as its
 /// arguments, each reaching it as the bytes os_bytes gives for it.

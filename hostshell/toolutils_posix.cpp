@@ -10,18 +10,20 @@
 
 extern char **environ;
 
+namespace hostshell {
+
+// Children inherit our environment, and no console exists to hide.
+LaunchOptions subprocess_args(bool include_stdout) {
+    LaunchOptions options;
+    options.capture_stdout = include_stdout;
+    return options;
+}
+
+} // namespace hostshell
+
 namespace hostshell::platform {
 
-// Consoles are a Windows notion, and children inherit our environment here by default.
-std::optional<StartupInfo> startupinfo() {
-    return std::nullopt;
-}
-
-std::optional<QProcessEnvironment> environment() {
-    return std::nullopt;
-}
-
-void apply_startupinfo(QProcess &, const StartupInfo &) {}
+void hide_console(QProcess &) {}
 
 namespace {
 

@@ -1,23 +1,38 @@
-#include "native_win32.h"
 #include "toolutils_platform.h"
 
 #include <system_error>
 
+// After Qt's headers: its min and max macros would break theirs.
+#include <io.h>
+#include <windows.h>
+
+namespace hostshell {
+
+namespace {
+
+// A console program started from a window would flash a console of its own: it is asked to
+// start hidden.
+constexpr StartupInfo HIDDEN_CONSOLE{STARTF_USESHOWWINDOW, SW_HIDE};
+
+} // namespace
+
+// The environment is QProcess's default, our whole current one, stated here as such.
+LaunchOptions subprocess_args(bool include_stdout) {
+    LaunchOptions options;
+    options.capture_stdout = include_stdout;
+    options.startupinfo = HIDDEN_CONSOLE;
+    options.env = QProcessEnvironment::systemEnvironment();
+    return options;
+}
+
+} // namespace hostshell
+
 namespace hostshell::platform {
 
-// A console program started from a window would flash a console of its own: ask for it to
-// start hidden (show-window 0 is SW_HIDE).
-std::optional<StartupInfo> startupinfo() {
-    return StartupInfo{STARTF_USESHOWWINDOW, SW_HIDE};
-}
-
-std::optional<QProcessEnvironment> environment() {
-    return QProcessEnvironment::systemEnvironment();
-}
-
-void apply_startupinfo(QProcess &process, const StartupInfo &info) {
-    process.setCreateProcessArgumentsModifier([info](QProcess::CreateProcessArguments *args) {
-        native::hide_console(args->startupInfo, info.flags, info.show_window);
+void hide_console(QProcess &process) {
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
+        args->startupInfo->dwFlags |= HIDDEN_CONSOLE.flags;
+        args->startupInfo->wShowWindow = HIDDEN_CONSOLE.show_window;
     });
 }
 
@@ -36,8 +51,12 @@ void set_command_line(QProcess &process, const QString &command_line) {
 }
 
 void sync_to_disk(QFile &file) {
-    if (const unsigned long error = native::flush_to_disk(file.handle())) {
-        throw std::system_error(static_cast<int>(error), std::system_category(),
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    if (handle == INVALID_HANDLE_VALUE) {
+        throw std::system_error(ERROR_INVALID_HANDLE, std::system_category(), "_get_osfhandle");
+    }
+    if (!FlushFileBuffers(handle)) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                 "FlushFileBuffers");
     }
 }

@@ -150,16 +150,19 @@ MainWindow::MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWid
     layout->setSpacing(0);
     layout->addWidget(createTitleFrame());
     layout->addWidget(createRadioButtonLabel(), 0, Qt::AlignLeft);
-    layout->addWidget(createInterfaceSelector());
+    // Names, infos and up flags from one reading, so they describe the same interfaces.
+    netconfig::InterfaceLists startup = netconfig::getNetInterfacesUnprobed(host_);
+    interfacesNames_ = startup.interfacesNames;
+    layout->addWidget(createInterfaceSelector(startup));
     layout->addWidget(createPanels(), 1);
     layout->addWidget(createStatusLabel());
 
     // The list shows at once; the DHCP marks follow once the probes, started after the first
     // paint so that it waits for none of them, have answered.
     beginJob(QString::fromUtf8(STATUS_PROBING));
-    connect(this, &MainWindow::painted, this, [this] {
-        runAction([this] {
-            startProbes({interfacesNames_, interfacesInfos_, interfacesState_}, [this] {
+    connect(this, &MainWindow::painted, this, [this, startup = std::move(startup)] {
+        runAction([&] {
+            startProbes(startup, [this] {
                 report({});
                 endJob();
             });
@@ -239,23 +242,18 @@ QLabel *MainWindow::createRadioButtonLabel() {
     return radioButtonLabel;
 }
 
-QWidget *MainWindow::createInterfaceSelector() {
-    // Names, infos and up flags from one reading, so they describe the same interfaces.
-    netconfig::InterfaceLists lists = netconfig::getNetInterfacesUnprobed(host_);
-    interfacesNames_ = std::move(lists.interfacesNames);
-    interfacesInfos_ = std::move(lists.interfacesInfos);
-    interfacesState_ = std::move(lists.interfacesState);
-
+QWidget *MainWindow::createInterfaceSelector(const netconfig::InterfaceLists &startup) {
     auto *selector = new QWidget;
     selector->setObjectName(QStringLiteral("interfaceSelector"));
     auto *layout = new QVBoxLayout(selector);
     layout->setContentsMargins(10, 0, 10, 0);
     layout->setSpacing(0);
     interfaceGroup_ = new QButtonGroup(this);
-    for (qsizetype i = 0; i < interfacesNames_.size(); ++i) {
-        auto *entry = new QRadioButton(entryText(interfacesNames_.at(i), interfacesInfos_.at(i)));
+    for (qsizetype i = 0; i < startup.interfacesNames.size(); ++i) {
+        auto *entry = new QRadioButton(
+            entryText(startup.interfacesNames.at(i), startup.interfacesInfos.at(i)));
         entry->setObjectName(QStringLiteral("radioButton_%1").arg(i + 1));
-        entry->setEnabled(interfacesState_.at(i));
+        entry->setEnabled(startup.interfacesState.at(i));
         interfaceGroup_->addButton(entry, static_cast<int>(i + 1));
         layout->addWidget(entry, 0, Qt::AlignLeft);
         radioButtonArray_.append(entry);
@@ -263,7 +261,7 @@ QWidget *MainWindow::createInterfaceSelector() {
     // The first interface that is up; when none is, the first one shows as selected though it
     // cannot be picked.
     if (!radioButtonArray_.isEmpty()) {
-        const qsizetype firstUp = interfacesState_.indexOf(true);
+        const qsizetype firstUp = startup.interfacesState.indexOf(true);
         radioButtonArray_.at(std::max<qsizetype>(firstUp, 0))->setChecked(true);
     }
     return selector;

@@ -88,7 +88,7 @@ private:
 
     QWidget *createTitleFrame();
     QLabel *createRadioButtonLabel();
-    QWidget *createInterfaceSelector();
+    QWidget *createInterfaceSelector(const netconfig::InterfaceLists &startup);
     QWidget *createPanels();
     QFrame *createLocalPanel();
     QFrame *createAccessPointPanel();
@@ -126,10 +126,8 @@ private:
     netconfig::Host host_;
     BrowserLauncher launchBrowser_;
 
-    // The start-up lists; interfacesNames maps the selection to an interface for the whole run.
+    // The start-up names: they map the selection to an interface for the whole run.
     QStringList interfacesNames_;
-    QStringList interfacesInfos_;
-    QList<bool> interfacesState_;
     QList<QRadioButton *> radioButtonArray_;
     QButtonGroup *interfaceGroup_ = nullptr;
 

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,8 +188,15 @@ TEST_F(WindowTest, ShowsItsTitleAndFixedTexts) {
         const QString shown = object->property("text").toString();
         EXPECT_EQ(shown, text) << widget;
     }
-    const QFont heading = find<QLabel>("radioButtonLabel")->font();
-    EXPECT_EQ(heading.family(), "Helvetica");
+    // The font shown: Helvetica where it is installed, otherwise the system's sans-serif in
+    // its place (a serif fallback would be a different look), at 11 pt either way.
+    QFont sansSerif;
+    sansSerif.setStyleHint(QFont::SansSerif);
+    const QString expected = QFontDatabase::hasFamily(QStringLiteral("Helvetica"))
+                                 ? QStringLiteral("Helvetica")
+                                 : QFontInfo(QFont(sansSerif.defaultFamily())).family();
+    const QFontInfo heading = find<QLabel>("radioButtonLabel")->fontInfo();
+    EXPECT_EQ(heading.family(), expected);
     EXPECT_EQ(heading.pointSize(), 11);
 }
 
@@ -325,8 +334,6 @@ struct Action {
     const char *name = "";
     int pick = 0; ///< entry clicked first, 1-based; 0 keeps the start-up selection
     QList<std::pair<QString, QString>> typed = {};
-
-    void PrintTo(const Action &c, std::ostream *os) { *os << c.name; }
     std::optional<QByteArray> netshFails = {}; ///< output of every address command, made to fail
     const char *button = "";
     QList<QStringList> commands = {}; ///< every netsh run, probes of the refresh included
@@ -336,6 +343,10 @@ struct Action {
     QString status = {};
     int reads = 0; ///< interface readings when no netsh runs: the access point check's
 };
+
+void PrintTo(const Action &c, std::ostream *os) {
+    *os << c.name;
+}
 
 QList<std::pair<QString, QString>> everyFieldHolds(const QString &text) {
     QList<std::pair<QString, QString>> typed;

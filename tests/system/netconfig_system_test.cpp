@@ -2,7 +2,7 @@
 // interface query and the Linux netsh.
 
 #include "netconfig.h"
-#include "rig.h"
+#include "rig_fixture.h"
 
 #include <QRegularExpression>
 #include <chrono>
@@ -12,24 +12,16 @@
 
 namespace {
 
-class RealInventory : public ::testing::Test {
+class RealInventory : public rig::OnRig {
 protected:
     static void SetUpTestSuite() {
         // The probe runs "netsh" by name, as the window does; ours is the one just built.
         qputenv("PATH", QByteArray(NETSH_DIR) + ':' + qgetenv("PATH"));
     }
-    void SetUp() override {
-        if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
-            GTEST_SKIP() << reason;
-        }
-        rig_ = std::make_unique<rig::Rig>();
-    }
-
     void inPc(const std::vector<std::string> &argv) {
         ASSERT_EQ(rig_->runInPc(argv).status, 0) << argv[0] << ' ' << argv[1];
     }
 
-    std::unique_ptr<rig::Rig> rig_;
     const netconfig::Host host_ = netconfig::systemHost();
 };
 

@@ -1,7 +1,7 @@
 // The Linux netsh against a real kernel and a real DHCP server: every run happens in the
 // rig's pc namespace, and every outcome is checked against the kernel's own address list.
 
-#include "rig.h"
+#include "rig_fixture.h"
 
 #include <chrono>
 #include <csignal>
@@ -175,17 +175,7 @@ template <typename Probe> bool throughout(std::chrono::milliseconds period, Prob
     return true;
 }
 
-class NetshSystem : public testing::Test {
-protected:
-    void SetUp() override {
-        if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
-            GTEST_SKIP() << reason;
-        }
-        rig_ = std::make_unique<rig::Rig>();
-    }
-
-    std::unique_ptr<rig::Rig> rig_;
-};
+using NetshSystem = rig::OnRig;
 
 struct AddressCase {
     const char *name;

@@ -1,4 +1,4 @@
-#include "rig.h"
+#include "rig_fixture.h"
 
 #include <algorithm>
 #include <array>
@@ -28,15 +28,7 @@ using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
 
-class RigTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const std::string reason = rig::unavailableReason();
-        if (!reason.empty()) {
-            GTEST_SKIP() << reason;
-        }
-    }
-};
+using rig::RigTest;
 
 std::vector<std::string> lines(const std::string &text) {
     std::vector<std::string> result;

@@ -37,6 +37,22 @@ constexpr int FIELD_WIDTH = 3;
 constexpr int CAPTION_WIDTH = 10;
 constexpr int DOT_WIDTH = 1;
 
+// The paddings, in pixels, each kept on both sides of what it names; where two padded widgets
+// meet, their paddings add up.
+constexpr int PANEL_PAD_X = 8; // the title row and the two panels
+constexpr int PANEL_PAD_Y = 5;
+constexpr int REFRESH_PAD_X = 10;
+constexpr int LOGO_PAD_X = 10;
+constexpr int LIST_PAD_X = 10; // the heading, the entries and the status line
+constexpr int CAPTION_PAD_X = 5;
+constexpr int FIELD_PAD_X = 1;
+constexpr int DOT_PAD_X = 0;
+constexpr int ADDRESS_PAD_Y = 10; // every widget of an address row
+constexpr int BUTTON_PAD_X = 15;  // the local panel's buttons
+constexpr int BUTTON_PAD_Y = 10;  // every button of a panel
+constexpr int LAUNCH_PAD_X = 60;
+constexpr int STATUS_PAD_BOTTOM = 6;
+
 // The whole check of the way to the access point, retries included, ends within this.
 constexpr std::chrono::milliseconds REACH_CHECK_LIMIT(1500);
 
@@ -223,9 +239,8 @@ QWidget *MainWindow::createTitleFrame() {
     connectCommand(refreshButton, [this] { updateInterfacesInfo(); });
 
     auto *layout = new QHBoxLayout(titleFrame);
-    // The row keeps 8 px left and right and 5 px above and below; the button 10 px more.
-    layout->setContentsMargins(8, 5, 8 + 10, 5);
-    layout->setSpacing(10);
+    layout->setContentsMargins(PANEL_PAD_X, PANEL_PAD_Y, PANEL_PAD_X + REFRESH_PAD_X, PANEL_PAD_Y);
+    layout->setSpacing(REFRESH_PAD_X);
     layout->addWidget(mainText);
     layout->addStretch();
     layout->addWidget(refreshButton);
@@ -238,7 +253,7 @@ QLabel *MainWindow::createRadioButtonLabel() {
     QFont heading(QStringLiteral("Helvetica"), 11);
     heading.setStyleHint(QFont::SansSerif); // where no Helvetica is installed
     radioButtonLabel->setFont(heading);
-    radioButtonLabel->setContentsMargins(10, 0, 10, 0);
+    radioButtonLabel->setContentsMargins(LIST_PAD_X, 0, LIST_PAD_X, 0);
     return radioButtonLabel;
 }
 
@@ -246,7 +261,7 @@ QWidget *MainWindow::createInterfaceSelector(const netconfig::InterfaceLists &st
     auto *selector = new QWidget;
     selector->setObjectName(QStringLiteral("interfaceSelector"));
     auto *layout = new QVBoxLayout(selector);
-    layout->setContentsMargins(10, 0, 10, 0);
+    layout->setContentsMargins(LIST_PAD_X, 0, LIST_PAD_X, 0);
     layout->setSpacing(0);
     interfaceGroup_ = new QButtonGroup(this);
     for (qsizetype i = 0; i < startup.interfacesNames.size(); ++i) {
@@ -274,14 +289,13 @@ QWidget *MainWindow::createPanels() {
 
     auto *panels = new QWidget;
     auto *layout = new QHBoxLayout(panels);
-    // Each panel keeps 8 px on either side and 5 px above and below, the logo 10 px and 5 px;
-    // the space the window has to spare goes between the panels and the logo.
-    layout->setContentsMargins(8, 5, 10, 5);
+    // The space the window has to spare goes between the panels and the logo.
+    layout->setContentsMargins(PANEL_PAD_X, PANEL_PAD_Y, LOGO_PAD_X, PANEL_PAD_Y);
     layout->setSpacing(0);
     layout->addWidget(leftFrame);
-    layout->addSpacing(8 + 8);
+    layout->addSpacing(PANEL_PAD_X + PANEL_PAD_X);
     layout->addWidget(rightFrame);
-    layout->addSpacing(8 + 10);
+    layout->addSpacing(PANEL_PAD_X + LOGO_PAD_X);
     layout->addStretch();
     layout->addWidget(logoFrame, 0, Qt::AlignVCenter);
     return panels;
@@ -346,9 +360,7 @@ QFrame *MainWindow::createAddressRow(const AddressRowSetup &setup, AddressRow &r
     auto *frame = new QFrame;
     frame->setObjectName(QString::fromUtf8(setup.frameName));
     auto *layout = new QHBoxLayout(frame);
-    // Every widget of the row keeps 10 px above and below; the caption 5 px on either side,
-    // a field 1 px and a dot none.
-    layout->setContentsMargins(5, 10, 1, 10);
+    layout->setContentsMargins(CAPTION_PAD_X, ADDRESS_PAD_Y, FIELD_PAD_X, ADDRESS_PAD_Y);
     layout->setSpacing(0);
 
     row.caption = new QLabel(QString::fromUtf8(setup.captionText));
@@ -358,7 +370,7 @@ QFrame *MainWindow::createAddressRow(const AddressRowSetup &setup, AddressRow &r
         row.caption->setMinimumWidth(setup.captionWidth * characterWidth(row.caption));
     }
     layout->addWidget(row.caption);
-    layout->addSpacing(5 + 1);
+    layout->addSpacing(CAPTION_PAD_X + FIELD_PAD_X);
 
     for (int i = 0; i < 4; ++i) {
         auto *field = new OctetField(QString::fromUtf8(setup.defaults.at(i)));
@@ -372,9 +384,9 @@ QFrame *MainWindow::createAddressRow(const AddressRowSetup &setup, AddressRow &r
             dot->setObjectName(QString::fromUtf8(setup.dotPrefix) + QString::number(i + 1));
             dot->setAlignment(Qt::AlignCenter);
             dot->setMinimumWidth(DOT_WIDTH * characterWidth(dot));
-            layout->addSpacing(1);
+            layout->addSpacing(FIELD_PAD_X + DOT_PAD_X);
             layout->addWidget(dot);
-            layout->addSpacing(1);
+            layout->addSpacing(DOT_PAD_X + FIELD_PAD_X);
         }
     }
     return frame;
@@ -391,9 +403,8 @@ QFrame *MainWindow::createLocalButtonsRow() {
     connectCommand(dhcpButton, [this] { setDhcp(); });
 
     auto *layout = new QHBoxLayout(localIpButtonsFrame);
-    // 15 px on either side of each button, 10 px above and below.
-    layout->setContentsMargins(15, 10, 15, 10);
-    layout->setSpacing(15 + 15);
+    layout->setContentsMargins(BUTTON_PAD_X, BUTTON_PAD_Y, BUTTON_PAD_X, BUTTON_PAD_Y);
+    layout->setSpacing(BUTTON_PAD_X + BUTTON_PAD_X);
     layout->addWidget(addButton);
     layout->addWidget(deleteButton);
     layout->addWidget(dhcpButton);
@@ -408,7 +419,7 @@ QFrame *MainWindow::createAccessPointButtonsRow() {
             [this] { runAction([this] { launchWebBrowser(); }); });
 
     auto *layout = new QHBoxLayout(apIpButtonsFrame);
-    layout->setContentsMargins(60, 10, 60, 10);
+    layout->setContentsMargins(LAUNCH_PAD_X, BUTTON_PAD_Y, LAUNCH_PAD_X, BUTTON_PAD_Y);
     layout->addWidget(launchButton);
     return apIpButtonsFrame;
 }
@@ -437,11 +448,11 @@ QLabel *MainWindow::createStatusLabel() {
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusLabel_->setContentsMargins(10, 0, 10, 6);
+    statusLabel_->setContentsMargins(LIST_PAD_X, 0, LIST_PAD_X, STATUS_PAD_BOTTOM);
     // One line, reserved from the start so the window does not grow with the first report; a
     // long netsh message must not widen it either, so the full text is also the tooltip.
     statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    statusLabel_->setMinimumHeight(statusLabel_->fontMetrics().height() + 6);
+    statusLabel_->setMinimumHeight(statusLabel_->fontMetrics().height() + STATUS_PAD_BOTTOM);
     return statusLabel_;
 }
 

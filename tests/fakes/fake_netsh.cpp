@@ -37,11 +37,11 @@ QString subnetPrefix(const FakeAddress &address) {
         .arg(address.mask);
 }
 
-/// "interface ip VERB OBJECT ..." (or "interface ipv4 ...") with size words after "netsh".
+/// "interface ip VERB OBJECT ..." with size words after "netsh".
 bool isForm(const QStringList &args, const char *verb, const char *object, qsizetype size) {
     return args.size() == size && args[0] == QLatin1String("interface") &&
-           (args[1] == QLatin1String("ip") || args[1] == QLatin1String("ipv4")) &&
-           args[2] == QLatin1String(verb) && args[3] == QLatin1String(object);
+           args[1] == QLatin1String("ip") && args[2] == QLatin1String(verb) &&
+           args[3] == QLatin1String(object);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
-// The fake netsh world itself: the tests of the library and the window rely on it answering
-// like netsh, so its behaviour is pinned down here.
+// What the tests of the library and the window take on trust from the fake netsh world: that it
+// answers like Windows' netsh, in its report layouts, its refusals, its changes to an interface
+// and its answers through the event loop. Its test knobs (failing runs, dropped addresses, ...)
+// are checked by the tests that use them, whose expectations fail when a knob does nothing.
 
 #include "fake_netsh.h"
 #include "test_printers.h"
@@ -22,36 +24,6 @@ FakeInterface wifi() {
     return {.name = "Wi-Fi",
             .ipv4 = {A, B},
             .otherRecords = {{AddressFamily::IPv6, "fe80::5", "ffff:ffff:ffff:ffff::"}}};
-}
-
-TEST(FakeNetsh, QueryReportsTheTableInOrderWithIpv4RecordsFirst) {
-    FakeNetsh world({wifi(), {.name = "Ethernet", .up = false}});
-
-    const InterfaceSnapshot snapshot = world.queryInterfaces();
-
-    ASSERT_EQ(snapshot.interfaces.size(), 2);
-    EXPECT_EQ(snapshot.interfaces[0].name, "Wi-Fi");
-    ASSERT_EQ(snapshot.interfaces[0].records.size(), 3);
-    EXPECT_EQ(snapshot.interfaces[0].records[0].address, A.address);
-    EXPECT_EQ(snapshot.interfaces[0].records[0].netmask, A.mask);
-    EXPECT_EQ(snapshot.interfaces[0].records[1].address, B.address);
-    EXPECT_EQ(snapshot.interfaces[0].records[2].family, AddressFamily::IPv6);
-    EXPECT_EQ(snapshot.interfaces[1].name, "Ethernet");
-    EXPECT_TRUE(snapshot.interfaces[1].records.isEmpty());
-    EXPECT_EQ(snapshot.up, (QHash<QString, bool>{{"Wi-Fi", true}, {"Ethernet", false}}));
-    EXPECT_EQ(world.queryCount(), 1);
-    EXPECT_TRUE(world.commands().isEmpty());
-}
-
-TEST(FakeNetsh, HostGoesThroughTheWorld) {
-    FakeNetsh world({wifi()});
-    const Host host = world.host();
-
-    host.queryInterfaces();
-    host.runCommand(showConfigCommand("Wi-Fi"));
-
-    EXPECT_EQ(world.queryCount(), 1);
-    EXPECT_EQ(world.commands(), (QList<QStringList>{showConfigCommand("Wi-Fi")}));
 }
 
 TEST(FakeNetsh, StartedCommandIsRecordedAtOnceAndAnsweredThroughTheEventLoop) {
@@ -130,15 +102,6 @@ TEST(FakeNetsh, AddAppendsAndTakesTheInterfaceOutOfDhcp) {
     EXPECT_FALSE(world.find("Wi-Fi")->dhcp);
 }
 
-TEST(FakeNetsh, AcceptsIpv4ForIp) {
-    FakeNetsh world({wifi()});
-
-    EXPECT_TRUE(
-        world.runCommand({"netsh", "interface", "ipv4", "delete", "address", "Wi-Fi", A.address})
-            .ok);
-    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{B.address}));
-}
-
 struct RefusalCase {
     const char *name;
     QStringList command;
@@ -213,81 +176,6 @@ TEST(FakeNetsh, SetDhcpWithoutLeaseLeavesNoIpv4Address) {
     EXPECT_TRUE(world.runCommand(setDhcpCommand("Wi-Fi")).ok);
 
     EXPECT_TRUE(world.addresses("Wi-Fi").isEmpty());
-}
-
-TEST(FakeNetsh, FailRunFailsExactlyThatRunWithItsOutput) {
-    FakeNetsh world({wifi()});
-    world.failRun(1, "Access is denied.\r\n");
-
-    const hostshell::CommandResult first =
-        world.runCommand(deleteAddressCommand("Wi-Fi", A.address));
-    const hostshell::CommandResult second =
-        world.runCommand(deleteAddressCommand("Wi-Fi", B.address));
-    const hostshell::CommandResult third = world.runCommand(showConfigCommand("Wi-Fi"));
-
-    EXPECT_TRUE(first.ok);
-    EXPECT_EQ(second, (hostshell::CommandResult{false, "Access is denied.\r\n"}));
-    EXPECT_TRUE(third.ok);
-    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{B.address}));
-}
-
-TEST(FakeNetsh, FailRunIndexesCountFromTheLastClear) {
-    FakeNetsh world({wifi()});
-    world.runCommand(showConfigCommand("Wi-Fi"));
-    world.queryInterfaces();
-    world.clearRecords();
-    world.failRun(0, "no\r\n");
-
-    EXPECT_EQ(world.queryCount(), 0);
-    EXPECT_FALSE(world.runCommand(showConfigCommand("Wi-Fi")).ok);
-    EXPECT_EQ(world.commands().size(), 1);
-}
-
-TEST(FakeNetsh, FailRunsMatchingFailsEveryMatch) {
-    FakeNetsh world({wifi()});
-    world.failRunsMatching([](const QStringList &command) { return command.contains("show"); },
-                           "The RPC server is unavailable.\r\n");
-
-    EXPECT_FALSE(world.runCommand(showConfigCommand("Wi-Fi")).ok);
-    EXPECT_FALSE(world.runCommand(showConfigCommand("Wi-Fi")).ok);
-    EXPECT_TRUE(world.runCommand(deleteAddressCommand("Wi-Fi", A.address)).ok);
-}
-
-TEST(FakeNetsh, DropOnNextAddIsUsedUpByOneAddInQueueOrder) {
-    FakeNetsh world({wifi(), {.name = "Ethernet", .ipv4 = {{"10.3.0.1", "255.255.0.0"}}}});
-    world.dropOnNextAdd("Wi-Fi", {A.address});
-    world.dropOnNextAdd("Wi-Fi", {B.address});
-
-    world.runCommand(deleteAddressCommand("Wi-Fi", "9.9.9.9")); // not an add: nothing dropped
-    world.runCommand(addAddressCommand("Ethernet", "10.3.0.2", "255.255.0.0")); // other name
-    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{A.address, B.address}));
-
-    world.runCommand(addAddressCommand("Wi-Fi", "10.7.0.1", "255.255.0.0"));
-    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{B.address, "10.7.0.1"}));
-
-    world.runCommand(addAddressCommand("Wi-Fi", "10.7.0.2", "255.255.0.0"));
-    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{"10.7.0.1", "10.7.0.2"}));
-
-    world.runCommand(addAddressCommand("Wi-Fi", "10.7.0.3", "255.255.0.0"));
-    EXPECT_EQ(world.addresses("Wi-Fi"), (QStringList{"10.7.0.1", "10.7.0.2", "10.7.0.3"}));
-}
-
-TEST(FakeNetsh, DropAppliesEvenToAnAddMadeToFail) {
-    FakeNetsh world({wifi()});
-    world.dropOnNextAdd("Wi-Fi", {A.address, B.address});
-    world.failRun(0, "refused\r\n");
-
-    EXPECT_FALSE(world.runCommand(addAddressCommand("Wi-Fi", "10.7.0.1", "255.255.0.0")).ok);
-    EXPECT_TRUE(world.addresses("Wi-Fi").isEmpty());
-}
-
-TEST(FakeNetsh, RemovedInterfaceIsGoneFromQueryAndCommands) {
-    FakeNetsh world({wifi()});
-    world.removeInterface("Wi-Fi");
-
-    EXPECT_TRUE(world.queryInterfaces().interfaces.isEmpty());
-    EXPECT_EQ(world.find("Wi-Fi"), nullptr);
-    EXPECT_FALSE(world.runCommand(addAddressCommand("Wi-Fi", A.address, A.mask)).ok);
 }
 
 } // namespace

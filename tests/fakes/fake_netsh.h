@@ -100,9 +100,9 @@ public:
     /// - "netsh interface ip set address NAME dhcp": removes the static IPv4 addresses, marks
     ///   the interface DHCP and adds its lease, if any; fails if it is DHCP already.
     /// - "netsh interface ip show config NAME": configReport() of the row.
-    /// ("ipv4" is accepted for "ip".) A failure is ok=false with a one-line message, as netsh
-    /// prints it. Any other netsh command fails the same way; a program other than netsh
-    /// fails as one that cannot be started, with an operating-system style message.
+    /// A failure is ok=false with a one-line message, as netsh prints it. Any other netsh
+    /// command fails the same way; a program other than netsh fails as one that cannot be
+    /// started, with an operating-system style message.
     hostshell::CommandResult runCommand(const QStringList &command);
 
     /// The asynchronous runner: runs the command as runCommand does at once, recorded the same

@@ -14,6 +14,7 @@
 
 #include "bench_support.h"
 #include "browser.h"
+#include "child_process.h"
 #include "netconfig.h"
 #include "rig.h"
 #include "startup.h"
@@ -29,11 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -110,69 +109,15 @@ struct FirstPaint {
 
 constexpr int childTimeoutMs = 30'000;
 
-std::vector<char *> pointers(std::vector<std::string> &texts) {
-    std::vector<char *> result;
-    for (std::string &text : texts) {
-        result.push_back(text.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
 // Starts argv plus the spawn time, in the calling thread's network namespace, and waits for its
 // report. Throws with the child's output when it reports nothing or fails.
 FirstPaint startAndWait(std::vector<std::string> argv, std::vector<std::string> environment) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe2 failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    std::vector<char *> envp = pointers(environment);
-
     argv.push_back(std::to_string(monotonicNanoseconds()));
-    std::vector<char *> args = pointers(argv);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (error != 0) {
-        ::close(ends[0]);
-        throw std::runtime_error("cannot start " + argv[0]);
-    }
-
-    std::string output;
-    const Nanoseconds deadline = monotonicNanoseconds() + Nanoseconds{childTimeoutMs} * 1'000'000;
-    bool timedOut = false;
-    for (;;) {
-        const auto left = static_cast<int>((deadline - monotonicNanoseconds()) / 1'000'000);
-        pollfd source{ends[0], POLLIN, 0};
-        const int ready = ::poll(&source, 1, std::max(left, 0));
-        if (ready == 0) {
-            timedOut = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        char buffer[4096];
-        const ssize_t count = ready > 0 ? ::read(ends[0], buffer, sizeof buffer) : -1;
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        output.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(ends[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    childproc::Child child = childproc::spawn(
+        argv, {.err = childproc::Sink::IntoOut, .environment = std::move(environment)});
+    const childproc::Finished finished =
+        childproc::finish(child, std::chrono::milliseconds(childTimeoutMs));
+    const std::string &output = finished.out;
 
     std::istringstream lines(output);
     std::string line;
@@ -187,8 +132,9 @@ FirstPaint startAndWait(std::vector<std::string> argv, std::vector<std::string> 
             result = paint;
         }
     }
-    if (timedOut || !result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(argv[0] + (timedOut ? " did not paint in time" : " failed") +
+    if (finished.timedOut || !result || finished.status != 0) {
+        throw std::runtime_error(argv[0] +
+                                 (finished.timedOut ? " did not paint in time" : " failed") +
                                  ", its output:\n" + output);
     }
     return *result;
@@ -215,35 +161,21 @@ std::vector<std::string> childEnvironment(const std::string &platform, const std
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        int ends[2];
-        if (::pipe(ends) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        auto [reading, writing] = childproc::makePipe();
         // Xvfb writes the display number it took to this descriptor once it accepts clients.
-        std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(ends[1]),
-                                      "-screen",   "0",          "1280x1024x24",
-                                      "-nolisten", "tcp"};
-        std::vector<char *> args = pointers(argv);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int error = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        if (error != 0) {
-            ::close(ends[0]);
-            throw std::runtime_error("no Xvfb on PATH");
-        }
+        child_ = childproc::spawn(
+            {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+            {.out = childproc::Sink::DevNull,
+             .err = childproc::Sink::DevNull,
+             .passAs3 = writing.get()});
+        writing.reset();
         std::string number;
-        pollfd source{ends[0], POLLIN, 0};
+        pollfd source{reading.get(), POLLIN, 0};
         char digit = 0;
-        while (::poll(&source, 1, 10'000) > 0 && ::read(ends[0], &digit, 1) == 1 && digit != '\n') {
+        while (::poll(&source, 1, 10'000) > 0 && ::read(reading.get(), &digit, 1) == 1 &&
+               digit != '\n') {
             number += digit;
         }
-        ::close(ends[0]);
         if (digit != '\n' || number.empty()) {
             stop();
             throw std::runtime_error("Xvfb did not come up");
@@ -258,12 +190,11 @@ public:
 
 private:
     void stop() {
-        ::kill(pid_, SIGTERM);
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        ::kill(child_.pid, SIGTERM);
+        childproc::waitFor(child_.pid);
     }
 
-    pid_t pid_ = 0;
+    childproc::Child child_;
     std::string name_;
 };
 

@@ -1,5 +1,7 @@
 #include "rig.h"
 
+#include "child_process.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,7 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <poll.h>
 #include <sched.h>
 #include <sstream>
 #include <stdexcept>
@@ -25,29 +26,8 @@ namespace {
 
 constexpr int maxExtraInterfaces = 254;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
+using Outcome = childproc::Finished;
+using childproc::unique_fd;
 
 [[noreturn]] void throwErrno(const std::string &what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -70,103 +50,10 @@ std::string findProgram(const std::string &name) {
     throw std::runtime_error(name + " is not installed");
 }
 
-void makePipe(Fd &readEnd, Fd &writeEnd) {
-    std::array<int, 2> ends{};
-    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
-        throwErrno("pipe2");
-    }
-    readEnd.reset(ends[0]);
-    writeEnd.reset(ends[1]);
-}
-
-// Reads whatever is ready; returns false once the pipe has reached its end.
-bool drain(pollfd &source, std::string &sink) {
-    std::array<char, 4096> buffer{};
-    const ssize_t count = ::read(source.fd, buffer.data(), buffer.size());
-    if (count > 0) {
-        sink.append(buffer.data(), static_cast<std::size_t>(count));
-        return true;
-    }
-    if (count < 0 && errno == EINTR) {
-        return true;
-    }
-    source.fd = -1;
-    return false;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            throwErrno("waitpid");
-        }
-    }
-    return status;
-}
-
-// Starts argv[0] (a path) with stdin from /dev/null and collects stdout and stderr until it
-// has exited and its pipes hold nothing more. A daemon it leaves behind may keep the pipes
-// open; that is not waited for.
+// Starts argv[0] (a path) and collects its output until it has exited; see childproc::finish.
 Outcome spawn(const std::vector<std::string> &argv) {
-    std::vector<char *> args;
-    for (const std::string &arg : argv) {
-        args.push_back(const_cast<char *>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-
-    Fd outRead, outWrite, errRead, errWrite;
-    makePipe(outRead, outWrite);
-    makePipe(errRead, errWrite);
-    Fd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (devNull.get() < 0) {
-        throwErrno("open /dev/null");
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        throwErrno("fork");
-    }
-    if (pid == 0) {
-        // The daemons of rig.sh live on after it: they must not hold any descriptor of ours.
-        if (::dup2(devNull.get(), STDIN_FILENO) >= 0 &&
-            ::dup2(outWrite.get(), STDOUT_FILENO) >= 0 &&
-            ::dup2(errWrite.get(), STDERR_FILENO) >= 0 && ::close_range(3, ~0U, 0) == 0) {
-            ::execv(args[0], args.data());
-        }
-        ::_exit(127);
-    }
-    outWrite.reset();
-    errWrite.reset();
-
-    Outcome outcome;
-    std::array<pollfd, 2> sources{{{outRead.get(), POLLIN, 0}, {errRead.get(), POLLIN, 0}}};
-    std::array<std::string *, 2> sinks{&outcome.out, &outcome.err};
-    int openSources = 2;
-    int status = 0;
-    bool exited = false;
-    while (openSources > 0) {
-        const int ready = ::poll(sources.data(), sources.size(), exited ? 0 : 20);
-        if (ready < 0 && errno != EINTR) {
-            throwErrno("poll");
-        }
-        if (ready == 0) {
-            if (exited) {
-                break;
-            }
-            exited = ::waitpid(pid, &status, WNOHANG) == pid;
-            continue;
-        }
-        for (std::size_t i = 0; i < sources.size(); ++i) {
-            if (ready > 0 && sources[i].fd >= 0 && sources[i].revents != 0 &&
-                !drain(sources[i], *sinks[i])) {
-                --openSources;
-            }
-        }
-    }
-    if (!exited) {
-        status = waitFor(pid);
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    childproc::Child child = childproc::spawn(argv);
+    return childproc::finish(child);
 }
 
 std::string trimmed(const std::string &text) {
@@ -470,7 +357,7 @@ ScopedNamespace::ScopedNamespace(const std::string &name) {
     if (original_ < 0) {
         throwErrno("open /proc/thread-self/ns/net");
     }
-    const Fd target(::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+    const unique_fd target(::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC));
     if (target.get() < 0 || ::setns(target.get(), CLONE_NEWNET) != 0) {
         const int error = errno;
         ::close(original_);

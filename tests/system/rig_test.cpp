@@ -1,3 +1,4 @@
+#include "child_process.h"
 #include "rig_fixture.h"
 
 #include <algorithm>
@@ -301,20 +302,19 @@ TEST_F(RigTest, SweepTearsDownTheRigsOfDeadOwnersOnly) {
 // Builds a rig in a child process, ends the child with SIGTERM and checks that nothing of the
 // rig is left: namespaces, state folder and every process of both namespaces.
 void sigtermLeavesNothing(const rig::Options &options) {
-    std::array<int, 2> channel{};
-    ASSERT_EQ(::pipe2(channel.data(), O_CLOEXEC), 0);
+    auto [reading, writing] = childproc::makePipe();
     const pid_t owner = ::fork();
     ASSERT_GE(owner, 0);
     if (owner == 0) {
-        ::close(channel[0]);
+        reading.reset();
         try {
             const rig::Rig net(options);
             const std::string names = net.pcNamespace() + " " + net.apNamespace();
-            if (::write(channel[1], names.data(), names.size()) !=
+            if (::write(writing.get(), names.data(), names.size()) !=
                 static_cast<ssize_t>(names.size())) {
                 ::_exit(2);
             }
-            ::close(channel[1]);
+            writing.reset();
             for (;;) {
                 ::pause();
             }
@@ -322,14 +322,14 @@ void sigtermLeavesNothing(const rig::Options &options) {
             ::_exit(3);
         }
     }
-    ::close(channel[1]);
+    writing.reset();
     std::string names;
     std::array<char, 256> buffer{};
     ssize_t count = 0;
-    while ((count = ::read(channel[0], buffer.data(), buffer.size())) > 0) {
+    while ((count = ::read(reading.get(), buffer.data(), buffer.size())) > 0) {
         names.append(buffer.data(), static_cast<std::size_t>(count));
     }
-    ::close(channel[0]);
+    reading.reset();
     const std::vector<std::string> namespaces = words(names);
     if (namespaces.size() != 2) {
         ::kill(owner, SIGKILL);

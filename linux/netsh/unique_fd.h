@@ -13,8 +13,7 @@ public:
     unique_fd(unique_fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     unique_fd &operator=(unique_fd &&other) noexcept {
         if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
+            reset(std::exchange(other.fd_, -1));
         }
         return *this;
     }
@@ -24,11 +23,12 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
-    void reset() {
+    /// Closes the one owned so far and owns fd instead.
+    void reset(int fd = -1) {
         if (fd_ >= 0) {
             ::close(fd_);
-            fd_ = -1;
         }
+        fd_ = fd;
     }
 
 private:

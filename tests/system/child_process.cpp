@@ -43,13 +43,6 @@ private:
 
 } // namespace
 
-void unique_fd::reset(int fd) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-    fd_ = fd;
-}
-
 std::pair<unique_fd, unique_fd> makePipe() {
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {

@@ -2,6 +2,8 @@
 
 // Starting and reading child processes, for every test and benchmark of this tree.
 
+#include "unique_fd.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -11,28 +13,8 @@
 
 namespace childproc {
 
-/// Owns one file descriptor and closes it.
-class unique_fd {
-public:
-    unique_fd() = default;
-    explicit unique_fd(int fd) : fd_(fd) {}
-    unique_fd(unique_fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    unique_fd &operator=(unique_fd &&other) noexcept {
-        if (this != &other) {
-            reset(std::exchange(other.fd_, -1));
-        }
-        return *this;
-    }
-    unique_fd(const unique_fd &) = delete;
-    unique_fd &operator=(const unique_fd &) = delete;
-    ~unique_fd() { reset(); }
-
-    int get() const { return fd_; }
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
+/// The Linux netsh's own descriptor owner serves the tests too.
+using netsh::unique_fd;
 
 /// A new pipe, both ends closed on exec: first the reading end, then the writing one.
 std::pair<unique_fd, unique_fd> makePipe();

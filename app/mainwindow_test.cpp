@@ -762,14 +762,22 @@ struct SlowProbe {
     }
 };
 
-TEST_F(WindowTest, TheWindowKeepsWorkingWhileASlowCheckRuns) {
-    SlowProbe slow;
-    netconfig::Host host = world.host();
-    host.probeAddress = slow.probe();
-    open({PC0}, host);
+/// The window on pc0 with a check of the way to the access point held inside its probe.
+class SlowCheck : public WindowTest {
+protected:
+    void startSlowCheck() {
+        netconfig::Host host = world.host();
+        host.probeAddress = slow.probe();
+        open({PC0}, host);
+        click("launchButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.inside.load(); }, 5000));
+    }
 
-    click("launchButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.inside.load(); }, 5000));
+    SlowProbe slow;
+};
+
+TEST_F(SlowCheck, TheWindowKeepsWorkingWhileItRuns) {
+    ASSERT_NO_FATAL_FAILURE(startSlowCheck());
     EXPECT_EQ(launched, QStringList{AP});
     EXPECT_EQ(status(), "Opened 192.168.188.253 in the web browser.");
 
@@ -791,14 +799,8 @@ TEST_F(WindowTest, TheWindowKeepsWorkingWhileASlowCheckRuns) {
     EXPECT_TRUE(statusBecomes("192.168.188.253 answers on pc0.")) << status().toStdString();
 }
 
-TEST_F(WindowTest, ClosingTheWindowWaitsForARunningCheck) {
-    SlowProbe slow;
-    netconfig::Host host = world.host();
-    host.probeAddress = slow.probe();
-    open({PC0}, host);
-
-    click("launchButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.inside.load(); }, 5000));
+TEST_F(SlowCheck, ClosingTheWindowWaitsForIt) {
+    ASSERT_NO_FATAL_FAILURE(startSlowCheck());
     window.reset();
     EXPECT_EQ(slow.ended, 1);
     EXPECT_FALSE(slow.inside);

@@ -245,7 +245,7 @@ int runDriver() {
             .status != 0) {
         throw std::runtime_error("cannot give pc0 its address");
     }
-    constexpr int runs = 21;
+    constexpr int runs = 41;
     std::printf("process start to first paint, bare Qt window (A) against the configurator (B), "
                 "%d pairs, alternating\n",
                 runs);

@@ -61,5 +61,19 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME LICENSE.txt)
 
+# The licences of what the folder carries besides the program, in licenses/. Made on Debian
+# with mingw-w64, Qt's is the copyright file Debian ships with its Qt, whose qt6-base source
+# the libraries here were built from (scripts/windows-toolchain); it also covers the libraries
+# Qt bundles (zlib, libpng, FreeType, HarfBuzz, PCRE2, ...). mingw-w64's runtime DLLs come with
+# the copyright files of the Debian packages they are taken from. Those files name licence
+# texts by their Debian paths, which a Windows machine lacks, so each text they name comes along.
+set(qt_copyright /usr/share/doc/libqt6core6/copyright)
+if(MINGW AND EXISTS ${qt_copyright})
+    include(${CMAKE_CURRENT_LIST_DIR}/MaroDebianNotices.cmake)
+else()
+    message(WARNING "the Windows package gets no licences of Qt and the compiler's runtime here: "
+                    "add those of your Qt installation to its licenses folder")
+endif()
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES ON)

@@ -30,13 +30,36 @@ unzip -q "$work/package/$name.zip" -d "$work/unpacked"
 folder=$work/unpacked/$name
 [[ -d $folder ]] || fail "the zip holds $(ls "$work/unpacked"), not one folder $name"
 
-# The program, Qt, its plugins, mingw's runtime, the images and the licence: nothing else.
+# The program, Qt, its plugins, mingw's runtime, the images, the licence and, in licenses/, the
+# licences of the rest: nothing else.
 expected=(LICENSE.txt MaroAPConfigurator.exe Qt6Core.dll Qt6Gui.dll Qt6Network.dll Qt6Widgets.dll
     imageformats/qico.dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll maro.ico
     maro_logo.png platforms/qwindows.dll styles/qwindowsvistastyle.dll)
-(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/contents"
+(cd "$folder" && find . -type f | sed 's|^\./||' | grep -v '^licenses/' | LC_ALL=C sort) \
+    >"$work/contents"
 printf '%s\n' "${expected[@]}" | LC_ALL=C sort | diff - "$work/contents" ||
     fail "the folder holds other files than expected"
+
+# The licences of Qt and mingw's runtime, and every licence text they name by its Debian path.
+notices=$folder/licenses
+for file in README.txt Qt.txt LGPL-3.txt GPL-3.txt; do
+    [[ -s $notices/$file ]] || fail "licenses/$file is missing"
+done
+grep -qF "LGPL-3" "$notices/Qt.txt" || fail "licenses/Qt.txt is not Qt's copyright file"
+qt_version=$(dpkg-query --show --showformat='${Version}' libqt6core6)
+grep -qF "qt6-base/$qt_version/" "$notices/README.txt" ||
+    fail "licenses/README.txt does not say where Qt's source $qt_version is"
+! grep -qF "@" "$notices/README.txt" || fail "licenses/README.txt has an unfilled field"
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    package=$(dpkg-query --search "$(realpath -ms "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")" |
+        sed 's/:.*//')
+    [[ -s $notices/$package.txt ]] || fail "no licence for $dll ($package)"
+    grep -qF "  $package.txt" "$notices/README.txt" || fail "README.txt does not name $package"
+done
+while read -r text; do
+    [[ -s $notices/$text.txt ]] || fail "licenses/$text.txt, which a notice names, is missing"
+done < <(grep -oh --exclude=README.txt '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+-]' \
+    "$notices"/*.txt | sed 's|.*/||' | sort -u)
 
 # Every program and library is stripped of its symbols and debugging information.
 objdump=x86_64-w64-mingw32-objdump

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "netconfig.h"
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// Each system's own socket headers; the socket handle and the interface identity are the only
+// types that differ.
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// After winsock2.h: iphlpapi.h pulls in windows.h, whose older winsock.h would collide.
+#include <iphlpapi.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#endif
+
+namespace netconfig::detail {
+
+#ifdef _WIN32
+using NativeSocket = SOCKET;
+inline constexpr NativeSocket NO_SOCKET = INVALID_SOCKET;
+using InterfaceId = NET_LUID;
+#else
+using NativeSocket = int;
+inline constexpr NativeSocket NO_SOCKET = -1;
+using InterfaceId = unsigned; // the kernel's interface index
+#endif
+
+/// What this system's sockets need for the duration of one probe; one definition per platform.
+class SocketSession {
+public:
+    SocketSession();
+    ~SocketSession();
+    SocketSession(const SocketSession &) = delete;
+    SocketSession &operator=(const SocketSession &) = delete;
+    bool started() const { return started_; }
+
+private:
+    bool started_ = false;
+};
+
+void closeSocket(NativeSocket socket);
+
+/// One socket, closed with the system's own call when it goes.
+class OwnedSocket {
+public:
+    explicit OwnedSocket(NativeSocket socket) : socket_(socket) {}
+    ~OwnedSocket() { reset(NO_SOCKET); }
+    OwnedSocket(OwnedSocket &&other) noexcept : socket_(other.socket_) {
+        other.socket_ = NO_SOCKET;
+    }
+    OwnedSocket(const OwnedSocket &) = delete;
+    OwnedSocket &operator=(const OwnedSocket &) = delete;
+    OwnedSocket &operator=(OwnedSocket &&) = delete;
+    NativeSocket get() const { return socket_; }
+    void reset(NativeSocket socket) {
+        if (socket_ != NO_SOCKET) {
+            closeSocket(socket_);
+        }
+        socket_ = socket;
+    }
+
+private:
+    NativeSocket socket_;
+};
+
+/// A socket call's error, in the terms that decide what a connection attempt says.
+enum class SocketError { None, InProgress, Refused, NoRoute, AddressNotAvailable, Other };
+
+/// Where starting a connection stopped: making the socket ready, binding it to the source
+/// address, or connecting (which includes a connection that is still under way).
+enum class StartStep { Socket, Bind, Connect };
+
+struct StartResult {
+    StartStep step;
+    SocketError error;
+};
+
+/// A connection that one wait saw finish: its place among the sockets waited for, and its error.
+struct FinishedConnection {
+    std::size_t socket;
+    SocketError error;
+};
+
+/// This system's identity of the interface netsh knows by interfaceName, if there is one.
+std::optional<InterfaceId> findInterface(const QString &interfaceName);
+
+/// Starts a non-blocking connection from local to remote through the interface into socket,
+/// and says how far it got.
+StartResult startConnection(OwnedSocket &socket, const QString &interfaceName,
+                            const sockaddr_in &local, const sockaddr_in &remote);
+
+/// Waits once, up to timeoutMilliseconds, for the connecting sockets: the connections that
+/// finished (none when the wait was cut short), or nothing when the wait itself failed.
+std::optional<std::vector<FinishedConnection>>
+waitForConnections(const std::vector<NativeSocket> &sockets, int timeoutMilliseconds);
+
+/// Whether the system's neighbour table holds a confirmed link-layer answer from address on
+/// the interface; Linux also holds the answer to having been confirmed within maxAge.
+bool neighbourAnswered(const InterfaceId &interfaceId, in_addr address,
+                       std::chrono::milliseconds maxAge);
+
+} // namespace netconfig::detail

@@ -38,15 +38,11 @@ sockaddr_in socketAddress(in_addr address, quint16 port) {
 
 /// What a finished connection attempt says: accepted, refused by the address itself, or
 /// an error that tells nothing about the link.
-LinkAnswer connectOutcome(SocketError error) {
-    switch (error) {
-    case SocketError::None:
+LinkAnswer connectOutcome(int error) {
+    if (error == 0) {
         return LinkAnswer::WebServer;
-    case SocketError::Refused:
-        return LinkAnswer::NoWebServer;
-    default:
-        return LinkAnswer::Silent;
     }
+    return error == SOCKET_ERRORS.refused ? LinkAnswer::NoWebServer : LinkAnswer::Silent;
 }
 
 /// Starts a connection to port 80 through one interface from its own address, so that the
@@ -66,17 +62,17 @@ Attempt startAttempt(const LinkProbe &probe, in_addr target) {
         break;
     case StartStep::Bind:
         // The interface's own address is not usable yet.
-        attempt.answer = started.error == SocketError::AddressNotAvailable ? LinkAnswer::NotReady
-                                                                           : LinkAnswer::Silent;
+        attempt.answer = started.error == SOCKET_ERRORS.addressNotAvailable ? LinkAnswer::NotReady
+                                                                            : LinkAnswer::Silent;
         break;
     case StartStep::Connect:
         // A connection under way is waited for; no route through the interface yet (its address
         // has only just been added) is asked again; anything else that fails at once tells what
         // it tells.
-        if (started.error == SocketError::InProgress) {
+        if (started.error == SOCKET_ERRORS.inProgress) {
             attempt.pending = true;
-        } else if (started.error == SocketError::NoRoute ||
-                   started.error == SocketError::AddressNotAvailable) {
+        } else if (started.error == SOCKET_ERRORS.noRoute ||
+                   started.error == SOCKET_ERRORS.addressNotAvailable) {
             attempt.answer = LinkAnswer::NotReady;
         } else {
             attempt.answer = connectOutcome(started.error);

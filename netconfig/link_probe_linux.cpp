@@ -13,26 +13,10 @@
 
 namespace netconfig::detail {
 
-namespace {
-
-SocketError socketError(int error) {
-    switch (error) {
-    case 0:
-        return SocketError::None;
-    case EINPROGRESS:
-        return SocketError::InProgress;
-    case ECONNREFUSED:
-        return SocketError::Refused;
-    case ENETUNREACH:
-        return SocketError::NoRoute;
-    case EADDRNOTAVAIL:
-        return SocketError::AddressNotAvailable;
-    default:
-        return SocketError::Other;
-    }
-}
-
-} // namespace
+const SocketErrors SOCKET_ERRORS{.inProgress = EINPROGRESS,
+                                 .refused = ECONNREFUSED,
+                                 .noRoute = ENETUNREACH,
+                                 .addressNotAvailable = EADDRNOTAVAIL};
 
 // Linux sockets need nothing started first.
 SocketSession::SocketSession() : started_(true) {}
@@ -58,14 +42,14 @@ StartResult startConnection(OwnedSocket &socket, const QString &interfaceName,
     const int fd = socket.get();
     if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.constData(),
                                static_cast<socklen_t>(name.size())) != 0) {
-        return {StartStep::Socket, SocketError::Other};
+        return {StartStep::Socket, 0};
     }
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
-        return {StartStep::Bind, socketError(errno)};
+        return {StartStep::Bind, errno};
     }
     const bool connected =
         ::connect(fd, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0;
-    return {StartStep::Connect, connected ? SocketError::None : socketError(errno)};
+    return {StartStep::Connect, connected ? 0 : errno};
 }
 
 std::optional<std::vector<FinishedConnection>>
@@ -84,7 +68,7 @@ waitForConnections(const std::vector<NativeSocket> &sockets, int timeoutMillisec
             int error = 0;
             socklen_t size = sizeof error;
             ::getsockopt(waiting[i].fd, SOL_SOCKET, SO_ERROR, &error, &size);
-            finished.push_back({i, socketError(error)});
+            finished.push_back({i, error});
         }
     }
     return finished;

@@ -69,22 +69,32 @@ private:
     NativeSocket socket_;
 };
 
-/// A socket call's error, in the terms that decide what a connection attempt says.
-enum class SocketError { None, InProgress, Refused, NoRoute, AddressNotAvailable, Other };
+/// This system's codes for the socket errors that decide what a connection attempt says.
+struct SocketErrors {
+    int inProgress;
+    int refused;
+    int noRoute;
+    int addressNotAvailable;
+};
+
+/// One definition per platform.
+extern const SocketErrors SOCKET_ERRORS;
 
 /// Where starting a connection stopped: making the socket ready, binding it to the source
 /// address, or connecting (which includes a connection that is still under way).
 enum class StartStep { Socket, Bind, Connect };
 
+/// How far starting a connection got, and the error code (0 for none) of the step it ended at.
 struct StartResult {
     StartStep step;
-    SocketError error;
+    int error;
 };
 
-/// A connection that one wait saw finish: its place among the sockets waited for, and its error.
+/// A connection that one wait saw finish: its place among the sockets waited for, and its
+/// error code (0 for none).
 struct FinishedConnection {
     std::size_t socket;
-    SocketError error;
+    int error;
 };
 
 /// This system's identity of the interface netsh knows by interfaceName, if there is one.

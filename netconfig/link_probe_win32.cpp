@@ -4,26 +4,11 @@
 
 namespace netconfig::detail {
 
-namespace {
-
-SocketError socketError(int error) {
-    switch (error) {
-    case 0:
-        return SocketError::None;
-    case WSAEWOULDBLOCK:
-        return SocketError::InProgress;
-    case WSAECONNREFUSED:
-        return SocketError::Refused;
-    case WSAENETUNREACH:
-        return SocketError::NoRoute;
-    case WSAEADDRNOTAVAIL:
-        return SocketError::AddressNotAvailable;
-    default:
-        return SocketError::Other;
-    }
-}
-
-} // namespace
+// A non-blocking connection under way reports WSAEWOULDBLOCK, not WSAEINPROGRESS.
+const SocketErrors SOCKET_ERRORS{.inProgress = WSAEWOULDBLOCK,
+                                 .refused = WSAECONNREFUSED,
+                                 .noRoute = WSAENETUNREACH,
+                                 .addressNotAvailable = WSAEADDRNOTAVAIL};
 
 // Winsock for the duration of one probe; WSAStartup counts its callers, so this is harmless
 // beside Qt's own.
@@ -58,15 +43,15 @@ StartResult startConnection(OwnedSocket &socket, const QString &, const sockaddr
     socket.reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     u_long nonBlocking = 1;
     if (socket.get() == INVALID_SOCKET || ::ioctlsocket(socket.get(), FIONBIO, &nonBlocking) != 0) {
-        return {StartStep::Socket, SocketError::Other};
+        return {StartStep::Socket, 0};
     }
     // A freshly added address stays unusable while Windows checks the link for duplicates.
     if (::bind(socket.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
-        return {StartStep::Bind, socketError(::WSAGetLastError())};
+        return {StartStep::Bind, ::WSAGetLastError()};
     }
     const bool connected =
         ::connect(socket.get(), reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0;
-    return {StartStep::Connect, connected ? SocketError::None : socketError(::WSAGetLastError())};
+    return {StartStep::Connect, connected ? 0 : ::WSAGetLastError()};
 }
 
 std::optional<std::vector<FinishedConnection>>
@@ -86,7 +71,7 @@ waitForConnections(const std::vector<NativeSocket> &sockets, int timeoutMillisec
             int size = sizeof error;
             ::getsockopt(waiting[i].fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error),
                          &size);
-            finished.push_back({i, socketError(error)});
+            finished.push_back({i, error});
         }
     }
     return finished;

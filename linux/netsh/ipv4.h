@@ -10,6 +10,9 @@ namespace netsh {
 /// An IPv4 address or mask in host byte order.
 using ipv4_address = std::uint32_t;
 
+/// The lifetime the kernel gives an address that never expires, in seconds.
+constexpr std::uint32_t lifetime_forever = 0xffffffff;
+
 /// Strict dotted decimal as inet_pton reads it: four decimal parts, no leading zeros or blanks.
 std::optional<ipv4_address> parse_ipv4(std::string_view text);
 

@@ -14,8 +14,6 @@ constexpr std::uint32_t default_lease_seconds = 3600;
 // udhcpc stretches a shorter lease to this and renews only half-way through it; the address
 // must last that long too, or it would vanish between a tiny lease and its renewal.
 constexpr std::uint32_t shortest_lease_seconds = 2 * 61;
-// The kernel treats this lifetime as "forever", which would make the lease look static.
-constexpr std::uint32_t infinite_lifetime = 0xffffffff;
 
 std::optional<std::uint32_t> parse_number(std::string_view text) {
     std::uint32_t value = 0;
@@ -95,8 +93,9 @@ std::optional<lease> lease_from_variables(const variable_lookup &lookup) {
     });
     granted.dns_servers = parse_list(lookup("dns"));
     const auto seconds = parse_number(lookup("lease").value_or(""));
+    // A lease that lasted forever would look static.
     granted.seconds = seconds && *seconds > 0
-                          ? std::clamp(*seconds, shortest_lease_seconds, infinite_lifetime - 1)
+                          ? std::clamp(*seconds, shortest_lease_seconds, lifetime_forever - 1)
                           : default_lease_seconds;
     return granted;
 }

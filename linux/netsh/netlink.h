@@ -11,9 +11,6 @@ struct nl_sock;
 
 namespace netsh {
 
-/// The lifetime of an address that never expires.
-constexpr std::uint32_t lifetime_forever = 0xffffffff;
-
 /// An IPv4 address of an interface.
 struct interface_address {
     ipv4_address address = 0;

@@ -49,6 +49,23 @@ std::optional<ipv4_address> read_addr(nl_addr *address) {
     return ntohl(raw);
 }
 
+// The request for one address, as both its addition and its deletion begin it (the way
+// "ip address" builds both): the kernel finds the address to delete by these alone.
+int address_request(int ifindex, ipv4_address address, int prefix_length, owned_rtnl_addr &into) {
+    into.reset(rtnl_addr_alloc());
+    const owned_addr local = make_addr(address, prefix_length);
+    if (!into || !local) {
+        return -NLE_NOMEM;
+    }
+    rtnl_addr_set_ifindex(into.get(), ifindex);
+    rtnl_addr_set_family(into.get(), AF_INET);
+    if (const int error = rtnl_addr_set_local(into.get(), local.get()); error < 0) {
+        return error;
+    }
+    rtnl_addr_set_prefixlen(into.get(), prefix_length);
+    return 0;
+}
+
 // A default route through the interface, as this program adds and removes them.
 owned_route make_default_route(int ifindex, ipv4_address gateway) {
     owned_route route(rtnl_route_alloc());
@@ -200,18 +217,15 @@ int route_socket::default_gateways(int ifindex, std::vector<ipv4_address> &gatew
 }
 
 int route_socket::add_address(int ifindex, const interface_address &address, bool replace) const {
-    const owned_rtnl_addr request(rtnl_addr_alloc());
-    const owned_addr local = make_addr(address.address, address.prefix_length);
-    const owned_addr broadcast = make_addr(address.broadcast);
-    if (!request || !local || !broadcast) {
-        return -NLE_NOMEM;
-    }
-    rtnl_addr_set_ifindex(request.get(), ifindex);
-    rtnl_addr_set_family(request.get(), AF_INET);
-    if (const int error = rtnl_addr_set_local(request.get(), local.get()); error < 0) {
+    owned_rtnl_addr request;
+    if (const int error = address_request(ifindex, address.address, address.prefix_length, request);
+        error < 0) {
         return error;
     }
-    rtnl_addr_set_prefixlen(request.get(), address.prefix_length);
+    const owned_addr broadcast = make_addr(address.broadcast);
+    if (!broadcast) {
+        return -NLE_NOMEM;
+    }
     if (address.broadcast != 0) {
         if (const int error = rtnl_addr_set_broadcast(request.get(), broadcast.get()); error < 0) {
             return error;
@@ -239,17 +253,10 @@ int route_socket::delete_address(int ifindex, ipv4_address address, int prefix_l
             return error;
         }
     }
-    const owned_rtnl_addr request(rtnl_addr_alloc());
-    const owned_addr local = make_addr(address, prefix_length);
-    int result = -NLE_NOMEM;
-    if (request && local) {
-        rtnl_addr_set_ifindex(request.get(), ifindex);
-        rtnl_addr_set_family(request.get(), AF_INET);
-        result = rtnl_addr_set_local(request.get(), local.get());
-        if (result >= 0) {
-            rtnl_addr_set_prefixlen(request.get(), prefix_length);
-            result = rtnl_addr_delete(socket_.get(), request.get(), 0);
-        }
+    owned_rtnl_addr request;
+    int result = address_request(ifindex, address, prefix_length, request);
+    if (result >= 0) {
+        result = rtnl_addr_delete(socket_.get(), request.get(), 0);
     }
     if (!promoted) {
         bool ignored = false;

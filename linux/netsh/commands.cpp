@@ -22,15 +22,11 @@ constexpr const char *already_exists = "The object already exists.";
 constexpr const char *element_not_found = "Element not found.";
 constexpr const char *dhcp_already_enabled = "DHCP is already enabled on this interface.";
 
-outcome failed(std::string message) {
-    return {1, message + "\n"};
-}
-
-outcome netlink_failure(const std::string &what, int error) {
-    if (is_permission_error(error)) {
-        return failed(elevation_required);
+problem netlink_failure(const std::string &what, const problem &error) {
+    if (error.kind == problem_kind::denied) {
+        return {elevation_required};
     }
-    return failed(what + ": " + netlink_error_text(error) + ".");
+    return {what + ": " + error.message + "."};
 }
 
 bool is_static(const interface_address &address) {
@@ -46,62 +42,66 @@ struct target {
     interface_id found;
 };
 
-std::optional<outcome> open_target(target &into, const std::string &interface_name) {
-    into.name = interface_name;
-    if (const int error = into.socket.connect(); error < 0) {
-        return netlink_failure("Cannot reach the kernel's routing interface", error);
+result<target> open_target(const std::string &interface_name) {
+    target on;
+    on.name = interface_name;
+    if (auto connected = on.socket.connect(); !connected) {
+        return netlink_failure("Cannot reach the kernel's routing interface", connected.error());
     }
-    interface_id found;
-    if (const int error = into.socket.find_interface(interface_name, found); error < 0) {
-        return is_not_found_error(error)
-                   ? failed("There is no interface named " + quoted(interface_name) + ".")
-                   : netlink_failure("Cannot look up interface " + quoted(interface_name), error);
+    auto found = on.socket.find_interface(interface_name);
+    if (!found) {
+        if (found.error().kind == problem_kind::not_found) {
+            return problem{"There is no interface named " + quoted(interface_name) + "."};
+        }
+        return netlink_failure("Cannot look up interface " + quoted(interface_name), found.error());
     }
-    into.ifindex = found.index;
-    into.loopback = found.loopback;
-    into.found = found;
-    return std::nullopt;
+    on.ifindex = found->index;
+    on.loopback = found->loopback;
+    on.found = std::move(*found);
+    return on;
 }
 
-// The run state belongs to the interface, not to the name it was named by: an alternative
-// name finds the same state.
-std::optional<outcome> state_of(const target &on, std::optional<interface_state> &into) {
-    into = interface_state::for_interface(on.ifindex, on.name);
-    if (!into) {
-        return failed("Cannot identify this network namespace.");
-    }
-    return std::nullopt;
-}
+/// The interface's run state, with its lock held for as long as this lives.
+struct locked_interface {
+    interface_state state;
+    unique_fd lock;
+};
 
 // Every change to an interface happens under its lock, so that two runs cannot both find an
-// address missing and both add it, or both find no DHCP client and both start one.
-std::optional<outcome> lock_interface(const target &on, std::optional<interface_state> &state,
-                                      unique_fd &held) {
-    if (auto failure = state_of(on, state)) {
-        return failure;
+// address missing and both add it, or both find no DHCP client and both start one. The run
+// state belongs to the interface, not to the name it was named by: an alternative name finds
+// the same state.
+result<locked_interface> lock_interface(const target &on) {
+    auto state = interface_state::for_interface(on.ifindex, on.name);
+    if (!state) {
+        return state.error();
     }
-    if (auto problem = state->lock(held)) {
-        return failed(*problem);
+    auto lock = state->lock();
+    if (!lock) {
+        return lock.error();
     }
-    return std::nullopt;
+    return locked_interface{std::move(*state), std::move(*lock)};
 }
 
-std::optional<outcome> read_addresses(const target &on, std::vector<interface_address> &into) {
-    if (const int error = on.socket.ipv4_addresses(on.ifindex, into); error < 0) {
-        return netlink_failure("Cannot read the addresses of " + quoted(on.name), error);
+result<std::vector<interface_address>> read_addresses(const target &on) {
+    auto addresses = on.socket.ipv4_addresses(on.ifindex);
+    if (!addresses) {
+        return netlink_failure("Cannot read the addresses of " + quoted(on.name),
+                               addresses.error());
     }
-    return std::nullopt;
+    return addresses;
 }
 
-std::optional<outcome> remove_address(const target &on, const interface_address &address,
-                                      const std::vector<interface_address> &present) {
-    if (const int error =
+result<> remove_address(const target &on, const interface_address &address,
+                        const std::vector<interface_address> &present) {
+    if (auto deleted =
             on.socket.delete_address(on.ifindex, address.address, address.prefix_length, present);
-        error < 0) {
-        return netlink_failure(
-            "Cannot delete " + format_ipv4(address.address) + " from " + quoted(on.name), error);
+        !deleted) {
+        return netlink_failure("Cannot delete " + format_ipv4(address.address) + " from " +
+                                   quoted(on.name),
+                               deleted.error());
     }
-    return std::nullopt;
+    return {};
 }
 
 interface_address static_address(ipv4_address address, int prefix_length) {
@@ -109,19 +109,21 @@ interface_address static_address(ipv4_address address, int prefix_length) {
             lifetime_forever};
 }
 
-outcome show_config(const target &on) {
+result<std::string> show_config(const target &on) {
     interface_report report;
     report.interface_name = on.name;
-    std::vector<interface_address> addresses;
-    if (auto failure = read_addresses(on, addresses)) {
-        return *failure;
+    const auto addresses = read_addresses(on);
+    if (!addresses) {
+        return addresses.error();
     }
-    for (const auto &address : addresses) {
+    for (const auto &address : *addresses) {
         report.addresses.push_back({address.address, address.prefix_length});
     }
-    if (const int error = on.socket.default_gateways(on.ifindex, report.gateways); error < 0) {
-        return netlink_failure("Cannot read the routes of " + quoted(on.name), error);
+    auto gateways = on.socket.default_gateways(on.ifindex);
+    if (!gateways) {
+        return netlink_failure("Cannot read the routes of " + quoted(on.name), gateways.error());
     }
+    report.gateways = std::move(*gateways);
     if (const auto state = interface_state::for_interface(on.ifindex, on.name);
         state && state->client_running()) {
         report.dhcp_enabled = true;
@@ -130,81 +132,93 @@ outcome show_config(const target &on) {
             report.dns_servers = granted->dns_servers;
         }
     }
-    return {0, format_report(report)};
+    return format_report(report);
 }
 
-outcome add_address(const target &on, const command &request) {
-    std::optional<interface_state> state;
-    unique_fd lock;
-    if (auto failure = lock_interface(on, state, lock)) {
-        return *failure;
-    }
+/// The interface's addresses as a change to them starts from: read under the interface's lock,
+/// which stays held for as long as this lives.
+struct locked_addresses {
+    locked_interface locked;
     std::vector<interface_address> addresses;
-    if (auto failure = read_addresses(on, addresses)) {
-        return *failure;
+};
+
+result<locked_addresses> read_under_lock(const target &on) {
+    auto locked = lock_interface(on);
+    if (!locked) {
+        return locked.error();
     }
+    auto addresses = read_addresses(on);
+    if (!addresses) {
+        return addresses.error();
+    }
+    return locked_addresses{std::move(*locked), std::move(*addresses)};
+}
+
+result<> add_address(const target &on, const command &request) {
+    const auto held = read_under_lock(on);
+    if (!held) {
+        return held.error();
+    }
+    const auto &addresses = held->addresses;
     // The kernel would take the same address again with another prefix; netsh does not.
     if (std::any_of(addresses.begin(), addresses.end(),
                     [&](const auto &present) { return present.address == request.address; })) {
-        return failed(already_exists);
+        return problem{already_exists};
     }
-    const int error = on.socket.add_address(
+    auto added = on.socket.add_address(
         on.ifindex, static_address(request.address, request.prefix_length), false);
-    if (is_exists_error(error)) {
-        return failed(already_exists);
+    if (!added && added.error().kind == problem_kind::exists) {
+        return problem{already_exists};
     }
-    if (error < 0) {
+    if (!added) {
         return netlink_failure(
-            "Cannot add " + format_ipv4(request.address) + " to " + quoted(on.name), error);
+            "Cannot add " + format_ipv4(request.address) + " to " + quoted(on.name), added.error());
     }
     return {};
 }
 
-outcome delete_address(const target &on, const command &request) {
-    std::optional<interface_state> state;
-    unique_fd lock;
-    if (auto failure = lock_interface(on, state, lock)) {
-        return *failure;
+result<> delete_address(const target &on, const command &request) {
+    const auto held = read_under_lock(on);
+    if (!held) {
+        return held.error();
     }
-    std::vector<interface_address> addresses;
-    if (auto failure = read_addresses(on, addresses)) {
-        return *failure;
-    }
+    const auto &addresses = held->addresses;
     const auto present = std::find_if(addresses.begin(), addresses.end(), [&](const auto &address) {
         return address.address == request.address;
     });
     if (present == addresses.end()) {
-        return failed(element_not_found);
+        return problem{element_not_found};
     }
-    if (const int error = on.socket.delete_address(on.ifindex, present->address,
-                                                   present->prefix_length, addresses);
-        error < 0) {
-        return is_not_found_error(error)
-                   ? failed(element_not_found)
-                   : netlink_failure("Cannot delete " + format_ipv4(request.address) + " from " +
-                                         quoted(on.name),
-                                     error);
+    if (auto deleted = on.socket.delete_address(on.ifindex, present->address,
+                                                present->prefix_length, addresses);
+        !deleted) {
+        if (deleted.error().kind == problem_kind::not_found) {
+            return problem{element_not_found};
+        }
+        return netlink_failure("Cannot delete " + format_ipv4(request.address) + " from " +
+                                   quoted(on.name),
+                               deleted.error());
     }
     return {};
 }
 
 // While a client runs, its lease stays and only the static addresses beside it go.
-outcome remove_static_addresses(const target &on) {
-    std::vector<interface_address> addresses;
-    if (auto failure = read_addresses(on, addresses)) {
-        return *failure;
+result<> remove_static_addresses(const target &on) {
+    const auto addresses = read_addresses(on);
+    if (!addresses) {
+        return addresses.error();
     }
-    const auto leased = std::count_if(addresses.begin(), addresses.end(),
+    const auto leased = std::count_if(addresses->begin(), addresses->end(),
                                       [](const auto &address) { return !is_static(address); });
     std::vector<interface_address> statics;
-    std::copy_if(addresses.begin(), addresses.end(), std::back_inserter(statics), is_static);
+    std::copy_if(addresses->begin(), addresses->end(), std::back_inserter(statics), is_static);
     if (statics.empty()) {
-        return failed(dhcp_already_enabled);
+        return problem{dhcp_already_enabled};
     }
     // The leased addresses stay, so a deletion must not take one of them along.
     for (const auto &address : statics) {
-        if (auto failure = remove_address(on, address, addresses)) {
-            return *failure;
+        if (auto removed = remove_address(on, address, *addresses); !removed) {
+            return removed;
         }
     }
     // A client still waiting for a lease may have outlived its link-local address.
@@ -218,48 +232,47 @@ outcome remove_static_addresses(const target &on) {
 void put_back(const target &on, const std::vector<interface_address> &removed) {
     for (const auto &address : removed) {
         if (is_static(address)) {
-            on.socket.add_address(on.ifindex, address, false);
+            // Best effort: the run fails with the problem that made it put them back.
+            static_cast<void>(on.socket.add_address(on.ifindex, address, false));
         }
     }
 }
 
-outcome set_dhcp(const target &on) {
+result<> set_dhcp(const target &on) {
     // It would strip the loopback addresses that local traffic depends on.
     if (on.loopback) {
-        return failed("DHCP cannot be enabled on the loopback interface " + quoted(on.name) + ".");
+        return problem{"DHCP cannot be enabled on the loopback interface " + quoted(on.name) + "."};
     }
-    std::string error;
-    const auto programs = find_dhcp_programs(error);
+    const auto programs = find_dhcp_programs();
     if (!programs) {
-        return failed(error);
+        return programs.error();
     }
-    std::optional<interface_state> state;
-    unique_fd lock;
-    if (auto failure = lock_interface(on, state, lock)) {
-        return *failure;
+    const auto locked = lock_interface(on);
+    if (!locked) {
+        return locked.error();
     }
-    state->sweep_others();
-    if (state->client_running()) {
+    locked->state.sweep_others();
+    if (locked->state.client_running()) {
         return remove_static_addresses(on);
     }
 
     // No client runs, so no address here belongs to a live lease: all of them go.
-    std::vector<interface_address> addresses;
-    if (auto failure = read_addresses(on, addresses)) {
-        return *failure;
+    const auto addresses = read_addresses(on);
+    if (!addresses) {
+        return addresses.error();
     }
     std::vector<interface_address> removed;
-    for (const auto &address : addresses) {
-        if (auto failure = remove_address(on, address, addresses)) {
+    for (const auto &address : *addresses) {
+        if (auto gone = remove_address(on, address, *addresses); !gone) {
             put_back(on, removed);
-            return *failure;
+            return gone;
         }
         removed.push_back(address);
     }
-    state->forget_lease();
-    if (auto problem = start_dhcp_client(*programs, on.found.name, *state)) {
+    locked->state.forget_lease();
+    if (auto started = start_dhcp_client(*programs, on.found.name, locked->state); !started) {
         put_back(on, removed);
-        return failed(*problem);
+        return started;
     }
     // Linux leaves an interface that DHCP brings nothing without any address, where Windows
     // gives it a link-local one; the window lists only interfaces with an address, so it
@@ -269,37 +282,45 @@ outcome set_dhcp(const target &on) {
     return {};
 }
 
-} // namespace
-
-outcome run_command(const command &request) {
+result<std::string> carry_out(const command &request) {
     if (request.what != action::show_config) {
         // udhcpc also needs raw sockets; checking here keeps a failure from being silent.
         const bool allowed = has_capability(CAP_NET_ADMIN) &&
                              (request.what != action::set_dhcp || has_capability(CAP_NET_RAW));
         if (!allowed) {
-            return failed(elevation_required);
+            return problem{elevation_required};
         }
     }
-    target on;
-    if (auto failure = open_target(on, request.interface_name)) {
-        return *failure;
+    const auto on = open_target(request.interface_name);
+    if (!on) {
+        return on.error();
     }
     // Where NetworkManager (or systemd-networkd) runs the interface, changes made around it
     // would be undone at its next activation.
-    if (auto managed = run_through_network_manager(request, on.socket, on.ifindex)) {
+    if (auto managed = run_through_network_manager(request, on->socket, on->ifindex)) {
         return *managed;
     }
     switch (request.what) {
     case action::add_address:
-        return add_address(on, request);
+        return printing_nothing(add_address(*on, request));
     case action::delete_address:
-        return delete_address(on, request);
+        return printing_nothing(delete_address(*on, request));
     case action::set_dhcp:
-        return set_dhcp(on);
+        return printing_nothing(set_dhcp(*on));
     case action::show_config:
         break;
     }
-    return show_config(on);
+    return show_config(*on);
+}
+
+} // namespace
+
+outcome run_command(const command &request) {
+    const auto done = carry_out(request);
+    if (!done) {
+        return {1, done.error().message + "\n"};
+    }
+    return {0, *done};
 }
 
 } // namespace netsh

@@ -61,26 +61,23 @@ struct spawn_attributes {
 
 } // namespace
 
-std::optional<dhcp_programs> find_dhcp_programs(std::string &error) {
+result<dhcp_programs> find_dhcp_programs() {
     const auto client = find_client();
     if (!client) {
-        error = "The DHCP client udhcpc was not found.";
-        return std::nullopt;
+        return problem{"The DHCP client udhcpc was not found."};
     }
     std::error_code failed;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", failed);
     const std::string handler = (self.parent_path() / event_handler_name).string();
     if (failed || !is_executable(handler)) {
-        error = std::string("The DHCP lease handler ") + event_handler_name +
-                " was not found beside netsh.";
-        return std::nullopt;
+        return problem{std::string("The DHCP lease handler ") + event_handler_name +
+                       " was not found beside netsh."};
     }
     return dhcp_programs{*client, handler};
 }
 
-std::optional<std::string> start_dhcp_client(const dhcp_programs &programs,
-                                             const std::string &interface_name,
-                                             const interface_state &state) {
+result<> start_dhcp_client(const dhcp_programs &programs, const std::string &interface_name,
+                           const interface_state &state) {
     // Each value is its own element after its option, so none can be read as an option.
     // -f: stay in the session made for it here rather than fork again. No pid file: udhcpc
     // rewrites it in place, so a reader could find it empty; netsh keeps its own record.
@@ -116,15 +113,15 @@ std::optional<std::string> start_dhcp_client(const dhcp_programs &programs,
     pid_t pid = 0;
     if (const int error = posix_spawn(&pid, programs.client.c_str(), &files.actions,
                                       &attributes.attributes, argv.data(), environment.data())) {
-        return "Cannot start " + programs.client + ": " + std::strerror(error) + ".";
+        return problem{"Cannot start " + programs.client + ": " + std::strerror(error) + "."};
     }
     // Recorded before the caller lets go of the interface's lock, so that the next netsh run
     // already sees this client. A client that cannot be recorded is not left running unseen.
-    if (auto problem = state.record_client(pid, programs.client)) {
+    if (auto recorded = state.record_client(pid, programs.client); !recorded) {
         kill(pid, SIGTERM);
-        return problem;
+        return recorded;
     }
-    return std::nullopt;
+    return {};
 }
 
 bool holds_static(const std::vector<interface_address> &present, ipv4_address address) {
@@ -136,25 +133,29 @@ bool holds_static(const std::vector<interface_address> &present, ipv4_address ad
 void keep_link_local(const route_socket &socket, const interface_id &on) {
     constexpr int link_local_prefix = 16;
     const ipv4_address address = link_local_address(on.hardware_address);
-    std::vector<interface_address> present;
-    if (socket.ipv4_addresses(on.index, present) < 0 || holds_static(present, address)) {
+    const auto present = socket.ipv4_addresses(on.index);
+    if (!present || holds_static(*present, address)) {
         return;
     }
-    socket.add_address(on.index,
-                       {address, link_local_prefix,
-                        broadcast_of(address, link_local_prefix).value_or(0), link_local_seconds},
-                       true);
+    // Best effort: the interface still works without it, and the next event tries again.
+    static_cast<void>(socket.add_address(on.index,
+                                         {address, link_local_prefix,
+                                          broadcast_of(address, link_local_prefix).value_or(0),
+                                          link_local_seconds},
+                                         true));
 }
 
 void drop_link_local(const route_socket &socket, const interface_id &on) {
     const ipv4_address address = link_local_address(on.hardware_address);
-    std::vector<interface_address> present;
-    if (socket.ipv4_addresses(on.index, present) < 0) {
+    const auto present = socket.ipv4_addresses(on.index);
+    if (!present) {
         return;
     }
-    for (const auto &entry : present) {
+    for (const auto &entry : *present) {
         if (entry.address == address && entry.lifetime != lifetime_forever) {
-            socket.delete_address(on.index, entry.address, entry.prefix_length, present);
+            // Best effort: its lifetime ends it soon anyway.
+            static_cast<void>(
+                socket.delete_address(on.index, entry.address, entry.prefix_length, *present));
         }
     }
 }

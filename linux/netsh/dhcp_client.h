@@ -1,9 +1,9 @@
 #pragma once
 
 #include "netlink.h"
+#include "problem.h"
 #include "run_state.h"
 
-#include <optional>
 #include <string>
 
 namespace netsh {
@@ -15,13 +15,12 @@ struct dhcp_programs {
 };
 
 /// Finds both programs, or says which one is missing.
-std::optional<dhcp_programs> find_dhcp_programs(std::string &error);
+result<dhcp_programs> find_dhcp_programs();
 
 /// Starts udhcpc for the interface (its kernel name) in its own session, records it in state
-/// and returns without waiting for a lease. nullopt on success, else the message.
-std::optional<std::string> start_dhcp_client(const dhcp_programs &programs,
-                                             const std::string &interface_name,
-                                             const interface_state &state);
+/// and returns without waiting for a lease.
+result<> start_dhcp_client(const dhcp_programs &programs, const std::string &interface_name,
+                           const interface_state &state);
 
 /// Gives the interface its link-local address, or renews its lifetime, unless the address is
 /// there as a static one already; for the time DHCP brings no lease.

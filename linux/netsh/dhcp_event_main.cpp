@@ -30,16 +30,17 @@ std::optional<std::string> environment_variable(std::string_view name) {
 // a server handed out the same one.
 void withdraw(const route_socket &socket, int ifindex, const lease &granted) {
     // Either may be gone already: the kernel drops an expired address and routes with it.
-    std::vector<interface_address> present;
-    socket.ipv4_addresses(ifindex, present);
-    for (const auto &entry : present) {
-        if (entry.address == granted.address && entry.prefix_length == granted.prefix_length &&
-            entry.lifetime != lifetime_forever) {
-            socket.delete_address(ifindex, granted.address, granted.prefix_length, present);
+    if (const auto present = socket.ipv4_addresses(ifindex)) {
+        for (const auto &entry : *present) {
+            if (entry.address == granted.address && entry.prefix_length == granted.prefix_length &&
+                entry.lifetime != lifetime_forever) {
+                static_cast<void>(socket.delete_address(ifindex, granted.address,
+                                                        granted.prefix_length, *present));
+            }
         }
     }
     if (!granted.routers.empty()) {
-        socket.delete_default_route(ifindex, granted.routers.front());
+        static_cast<void>(socket.delete_default_route(ifindex, granted.routers.front()));
     }
 }
 
@@ -53,41 +54,40 @@ int apply(const route_socket &socket, const interface_id &on, const interface_st
                      previous->prefix_length != granted->prefix_length)) {
         withdraw(socket, on.index, *previous);
     } else if (previous && !previous->routers.empty() && previous->routers != granted->routers) {
-        socket.delete_default_route(on.index, previous->routers.front());
+        // It may be gone already, as in a withdrawal.
+        static_cast<void>(socket.delete_default_route(on.index, previous->routers.front()));
     }
     // Recorded first: whoever sees the address can then read the rest of the lease, and a
     // deconfig still finds what to withdraw should applying fail half-way.
-    if (auto problem = state.record_lease(*granted)) {
-        return report(*problem);
+    if (auto recorded = state.record_lease(*granted); !recorded) {
+        return report(recorded.error().message);
     }
-    std::vector<interface_address> present;
-    if (const int error = socket.ipv4_addresses(on.index, present); error < 0) {
-        return report("cannot read the addresses: " + netlink_error_text(error));
+    const auto present = socket.ipv4_addresses(on.index);
+    if (!present) {
+        return report("cannot read the addresses: " + present.error().message);
     }
     // A static address is the user's: a lease of the same address neither takes it over nor
     // gives it a lifetime.
-    if (!holds_static(present, granted->address)) {
+    if (!holds_static(*present, granted->address)) {
         // The broadcast address follows from the subnet; a server's own idea of it is not taken.
         const interface_address address = {
             granted->address, granted->prefix_length,
             broadcast_of(granted->address, granted->prefix_length).value_or(0), granted->seconds};
-        if (const int error = socket.add_address(on.index, address, true); error < 0) {
+        if (auto added = socket.add_address(on.index, address, true); !added) {
             return report("cannot add " + format_ipv4(granted->address) + ": " +
-                          netlink_error_text(error));
+                          added.error().message);
         }
     }
     drop_link_local(socket, on);
     if (!granted->routers.empty()) {
         // Behind every default route already there: a DHCP server on the access point's link
         // must not take over the traffic of another network the PC uses.
-        std::uint32_t metric = 0;
-        int error = socket.metric_behind_other_defaults(on.index, metric);
-        if (error >= 0) {
-            error = socket.add_default_route(on.index, granted->routers.front(), metric,
-                                             granted->address);
-        }
-        if (error < 0 && !is_exists_error(error)) {
-            report("cannot add the default route: " + netlink_error_text(error));
+        const auto metric = socket.metric_behind_other_defaults(on.index);
+        const auto added = metric ? socket.add_default_route(on.index, granted->routers.front(),
+                                                             *metric, granted->address)
+                                  : metric.error();
+        if (!added && added.error().kind != problem_kind::exists) {
+            report("cannot add the default route: " + added.error().message);
         }
     }
     return 0;
@@ -105,37 +105,37 @@ int main(int argc, char **argv) {
         return report("no valid interface name in the environment");
     }
     route_socket socket;
-    interface_id found;
-    if (const int error = socket.connect(); error < 0) {
-        return report(netlink_error_text(error));
+    if (auto connected = socket.connect(); !connected) {
+        return report(connected.error().message);
     }
-    if (const int error = socket.find_interface(interface_name, found); error < 0) {
-        return report(interface_name + ": " + netlink_error_text(error));
+    const auto found = socket.find_interface(interface_name);
+    if (!found) {
+        return report(interface_name + ": " + found.error().message);
     }
-    const auto state = interface_state::for_interface(found.index, interface_name);
+    const auto state = interface_state::for_interface(found->index, interface_name);
     if (!state) {
         return report("cannot identify the network namespace");
     }
     // netsh changes the interface under the same lock.
-    unique_fd lock;
-    if (auto problem = state->lock(lock)) {
-        return report(*problem);
+    const auto lock = state->lock();
+    if (!lock) {
+        return report(lock.error().message);
     }
 
     if (event == "bound" || event == "renew") {
-        return apply(socket, found, *state);
+        return apply(socket, *found, *state);
     }
     // Without a lease the interface keeps its link-local address, as on Windows.
     if (event == "deconfig") {
         if (const auto previous = state->recorded_lease()) {
-            withdraw(socket, found.index, *previous);
+            withdraw(socket, found->index, *previous);
         }
         state->forget_lease();
-        keep_link_local(socket, found);
+        keep_link_local(socket, *found);
         return 0;
     }
     if (event == "leasefail") {
-        keep_link_local(socket, found);
+        keep_link_local(socket, *found);
         return 0;
     }
     // udhcpc sends deconfig when a lease is really lost.

@@ -31,11 +31,11 @@ using owned_nexthop = std::unique_ptr<rtnl_nexthop, released_by<rtnl_route_nh_fr
 
 owned_addr make_addr(ipv4_address address, int prefix_length = 32) {
     const std::uint32_t raw = htonl(address);
-    owned_addr result(nl_addr_build(AF_INET, &raw, sizeof raw));
-    if (result) {
-        nl_addr_set_prefixlen(result.get(), prefix_length);
+    owned_addr built(nl_addr_build(AF_INET, &raw, sizeof raw));
+    if (built) {
+        nl_addr_set_prefixlen(built.get(), prefix_length);
     }
-    return result;
+    return built;
 }
 
 std::optional<ipv4_address> read_addr(nl_addr *address) {
@@ -49,21 +49,50 @@ std::optional<ipv4_address> read_addr(nl_addr *address) {
     return ntohl(raw);
 }
 
+// libnl's error codes stop here: what leaves this file is a problem in words, with the kind
+// of failure that callers answer in their own words.
+problem_kind kind_of(int error) {
+    switch (-error) {
+    case NLE_PERM:
+    case NLE_NOACCESS:
+        return problem_kind::denied;
+    case NLE_EXIST:
+        return problem_kind::exists;
+    case NLE_NODEV:
+    case NLE_OBJ_NOTFOUND:
+    case NLE_NOADDR:
+        return problem_kind::not_found;
+    default:
+        return problem_kind::other;
+    }
+}
+
+problem netlink_problem(int error) {
+    return {nl_geterror(error), kind_of(error)};
+}
+
+result<> checked(int error) {
+    if (error < 0) {
+        return netlink_problem(error);
+    }
+    return {};
+}
+
 // The request for one address, as both its addition and its deletion begin it (the way
 // "ip address" builds both): the kernel finds the address to delete by these alone.
-int address_request(int ifindex, ipv4_address address, int prefix_length, owned_rtnl_addr &into) {
-    into.reset(rtnl_addr_alloc());
+result<owned_rtnl_addr> address_request(int ifindex, ipv4_address address, int prefix_length) {
+    owned_rtnl_addr request(rtnl_addr_alloc());
     const owned_addr local = make_addr(address, prefix_length);
-    if (!into || !local) {
-        return -NLE_NOMEM;
+    if (!request || !local) {
+        return netlink_problem(-NLE_NOMEM);
     }
-    rtnl_addr_set_ifindex(into.get(), ifindex);
-    rtnl_addr_set_family(into.get(), AF_INET);
-    if (const int error = rtnl_addr_set_local(into.get(), local.get()); error < 0) {
-        return error;
+    rtnl_addr_set_ifindex(request.get(), ifindex);
+    rtnl_addr_set_family(request.get(), AF_INET);
+    if (const int error = rtnl_addr_set_local(request.get(), local.get()); error < 0) {
+        return netlink_problem(error);
     }
-    rtnl_addr_set_prefixlen(into.get(), prefix_length);
-    return 0;
+    rtnl_addr_set_prefixlen(request.get(), prefix_length);
+    return request;
 }
 
 // A default route through the interface, as this program adds and removes them.
@@ -87,36 +116,40 @@ owned_route make_default_route(int ifindex, ipv4_address gateway) {
     return route;
 }
 
-// Fills a cache of cache_name's objects from a dump the caller narrows: the kernel sends only
+// A cache of cache_name's objects, filled from a dump the caller narrows: the kernel sends only
 // what header and the attribute ask for, where libnl's own caches ask for everything.
 // oif 0 adds no interface attribute.
-int filtered_dump(nl_sock *socket, const char *cache_name, int type, const void *header,
-                  std::size_t header_size, int oif_attribute, int oif, owned_cache &into) {
-    nl_cache *filled = nullptr;
-    if (const int error = nl_cache_alloc_name(cache_name, &filled); error < 0) {
-        return error;
+result<owned_cache> filtered_dump(nl_sock *socket, const char *cache_name, int type,
+                                  const void *header, std::size_t header_size, int oif_attribute,
+                                  int oif) {
+    nl_cache *allocated = nullptr;
+    if (const int error = nl_cache_alloc_name(cache_name, &allocated); error < 0) {
+        return netlink_problem(error);
     }
-    into.reset(filled);
+    owned_cache cache(allocated);
     const std::unique_ptr<nl_msg, released_by<nlmsg_free>> request(
         nlmsg_alloc_simple(type, NLM_F_DUMP));
     if (!request ||
         nlmsg_append(request.get(), const_cast<void *>(header), header_size, NLMSG_ALIGNTO) < 0 ||
         (oif != 0 && nla_put_u32(request.get(), oif_attribute, oif) < 0)) {
-        return -NLE_NOMEM;
+        return netlink_problem(-NLE_NOMEM);
     }
     if (const int error = nl_send_auto(socket, request.get()); error < 0) {
-        return error;
+        return netlink_problem(error);
     }
-    return nl_cache_pickup(socket, into.get());
+    if (const int error = nl_cache_pickup(socket, cache.get()); error < 0) {
+        return netlink_problem(error);
+    }
+    return cache;
 }
 
 // The routes of the main table; with ifindex other than 0, only those through that interface.
-int main_table_routes(nl_sock *socket, int ifindex, owned_cache &into) {
+result<owned_cache> main_table_routes(nl_sock *socket, int ifindex) {
     rtmsg header{};
     header.rtm_family = AF_INET;
     header.rtm_table = RT_TABLE_MAIN;
     return filtered_dump(socket, "route/route", RTM_GETROUTE, &header, sizeof header, RTA_OIF,
-                         ifindex, into);
+                         ifindex);
 }
 
 } // namespace
@@ -125,52 +158,51 @@ void route_socket::socket_deleter::operator()(nl_sock *socket) const {
     nl_socket_free(socket);
 }
 
-int route_socket::connect() {
+result<> route_socket::connect() {
     socket_.reset(nl_socket_alloc());
     if (!socket_) {
-        return -NLE_NOMEM;
+        return netlink_problem(-NLE_NOMEM);
     }
     if (const int error = nl_connect(socket_.get(), NETLINK_ROUTE); error < 0) {
-        return error;
+        return netlink_problem(error);
     }
     // Lets the kernel filter a dump by interface and table (since Linux 4.20); an older one
     // refuses the option and sends more, which the readers below skip.
     const int strict = 1;
     setsockopt(nl_socket_get_fd(socket_.get()), SOL_NETLINK, NETLINK_GET_STRICT_CHK, &strict,
                sizeof strict);
-    return 0;
+    return {};
 }
 
-int route_socket::find_interface(const std::string &name, interface_id &found) const {
+result<interface_id> route_socket::find_interface(const std::string &name) const {
     rtnl_link *reply = nullptr;
     const int error = rtnl_link_get_kernel(socket_.get(), 0, name.c_str(), &reply);
     const owned_link link(reply);
     if (error < 0) {
-        return error;
+        return netlink_problem(error);
     }
+    interface_id found;
     found.index = rtnl_link_get_ifindex(link.get());
     found.loopback = (rtnl_link_get_flags(link.get()) & IFF_LOOPBACK) != 0;
     found.name = rtnl_link_get_name(link.get()) ? rtnl_link_get_name(link.get()) : name;
-    found.hardware_address.clear();
     if (nl_addr *hardware = rtnl_link_get_addr(link.get())) {
         const auto *bytes = static_cast<const std::uint8_t *>(nl_addr_get_binary_addr(hardware));
         found.hardware_address.assign(bytes, bytes + nl_addr_get_len(hardware));
     }
-    return 0;
+    return found;
 }
 
-int route_socket::ipv4_addresses(int ifindex, std::vector<interface_address> &addresses) const {
+result<std::vector<interface_address>> route_socket::ipv4_addresses(int ifindex) const {
     ifaddrmsg header{};
     header.ifa_family = AF_INET;
     header.ifa_index = static_cast<std::uint32_t>(ifindex);
-    owned_cache cache;
-    if (const int error = filtered_dump(socket_.get(), "route/addr", RTM_GETADDR, &header,
-                                        sizeof header, 0, 0, cache);
-        error < 0) {
-        return error;
+    const auto cache =
+        filtered_dump(socket_.get(), "route/addr", RTM_GETADDR, &header, sizeof header, 0, 0);
+    if (!cache) {
+        return cache.error();
     }
-    addresses.clear();
-    for (nl_object *object = nl_cache_get_first(cache.get()); object;
+    std::vector<interface_address> addresses;
+    for (nl_object *object = nl_cache_get_first(cache->get()); object;
          object = nl_cache_get_next(object)) {
         auto *entry = reinterpret_cast<rtnl_addr *>(object);
         const auto local = read_addr(rtnl_addr_get_local(entry));
@@ -182,16 +214,16 @@ int route_socket::ipv4_addresses(int ifindex, std::vector<interface_address> &ad
                              read_addr(rtnl_addr_get_broadcast(entry)).value_or(0),
                              rtnl_addr_get_valid_lifetime(entry)});
     }
-    return 0;
+    return addresses;
 }
 
-int route_socket::default_gateways(int ifindex, std::vector<ipv4_address> &gateways) const {
-    owned_cache cache;
-    if (const int error = main_table_routes(socket_.get(), ifindex, cache); error < 0) {
-        return error;
+result<std::vector<ipv4_address>> route_socket::default_gateways(int ifindex) const {
+    const auto cache = main_table_routes(socket_.get(), ifindex);
+    if (!cache) {
+        return cache.error();
     }
     std::vector<std::pair<std::uint32_t, ipv4_address>> found;
-    for (nl_object *object = nl_cache_get_first(cache.get()); object;
+    for (nl_object *object = nl_cache_get_first(cache->get()); object;
          object = nl_cache_get_next(object)) {
         auto *route = reinterpret_cast<rtnl_route *>(object);
         nl_addr *destination = rtnl_route_get_dst(route);
@@ -209,35 +241,36 @@ int route_socket::default_gateways(int ifindex, std::vector<ipv4_address> &gatew
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    gateways.clear();
+    std::vector<ipv4_address> gateways;
     for (const auto &[priority, gateway] : found) {
         gateways.push_back(gateway);
     }
-    return 0;
+    return gateways;
 }
 
-int route_socket::add_address(int ifindex, const interface_address &address, bool replace) const {
-    owned_rtnl_addr request;
-    if (const int error = address_request(ifindex, address.address, address.prefix_length, request);
-        error < 0) {
-        return error;
+result<> route_socket::add_address(int ifindex, const interface_address &address,
+                                   bool replace) const {
+    const auto request = address_request(ifindex, address.address, address.prefix_length);
+    if (!request) {
+        return request.error();
     }
     const owned_addr broadcast = make_addr(address.broadcast);
     if (!broadcast) {
-        return -NLE_NOMEM;
+        return netlink_problem(-NLE_NOMEM);
     }
     if (address.broadcast != 0) {
-        if (const int error = rtnl_addr_set_broadcast(request.get(), broadcast.get()); error < 0) {
-            return error;
+        if (const int error = rtnl_addr_set_broadcast(request->get(), broadcast.get()); error < 0) {
+            return netlink_problem(error);
         }
     }
-    rtnl_addr_set_valid_lifetime(request.get(), address.lifetime);
-    rtnl_addr_set_preferred_lifetime(request.get(), address.lifetime);
-    return rtnl_addr_add(socket_.get(), request.get(), replace ? NLM_F_REPLACE : NLM_F_EXCL);
+    rtnl_addr_set_valid_lifetime(request->get(), address.lifetime);
+    rtnl_addr_set_preferred_lifetime(request->get(), address.lifetime);
+    return checked(
+        rtnl_addr_add(socket_.get(), request->get(), replace ? NLM_F_REPLACE : NLM_F_EXCL));
 }
 
-int route_socket::delete_address(int ifindex, ipv4_address address, int prefix_length,
-                                 const std::vector<interface_address> &present) const {
+result<> route_socket::delete_address(int ifindex, ipv4_address address, int prefix_length,
+                                      const std::vector<interface_address> &present) const {
     // Only another address of the same subnet and prefix can be a secondary the deletion takes
     // along. Whether this one is the primary is not asked: an earlier deletion may have
     // promoted it since present was read.
@@ -249,73 +282,76 @@ int route_socket::delete_address(int ifindex, ipv4_address address, int prefix_l
         });
     bool promoted = true;
     if (takes_others) {
-        if (const int error = set_promote_secondaries(ifindex, true, promoted); error < 0) {
-            return error;
+        const auto was = set_promote_secondaries(ifindex, true);
+        if (!was) {
+            return was.error();
         }
+        promoted = *was;
     }
-    owned_rtnl_addr request;
-    int result = address_request(ifindex, address, prefix_length, request);
-    if (result >= 0) {
-        result = rtnl_addr_delete(socket_.get(), request.get(), 0);
-    }
+    const auto request = address_request(ifindex, address, prefix_length);
+    const result<> deleted =
+        request ? checked(rtnl_addr_delete(socket_.get(), request->get(), 0)) : request.error();
     if (!promoted) {
-        bool ignored = false;
-        set_promote_secondaries(ifindex, false, ignored);
+        // Best effort: the address is gone either way, and that is what the caller asked.
+        static_cast<void>(set_promote_secondaries(ifindex, false));
     }
-    return result;
+    return deleted;
 }
 
-// Sets net.ipv4.conf.IF.promote_secondaries and tells what it was before.
-int route_socket::set_promote_secondaries(int ifindex, bool promote, bool &was) const {
+result<bool> route_socket::set_promote_secondaries(int ifindex, bool promote) const {
     rtnl_link *found = nullptr;
     const int error = rtnl_link_get_kernel(socket_.get(), ifindex, nullptr, &found);
     const owned_link link(found);
     if (error < 0) {
-        return error;
+        return netlink_problem(error);
     }
     std::uint32_t value = 0;
     if (const int read =
             rtnl_link_inet_get_conf(link.get(), IPV4_DEVCONF_PROMOTE_SECONDARIES, &value);
         read < 0) {
-        return read;
+        return netlink_problem(read);
     }
-    was = value != 0;
+    const bool was = value != 0;
     if (was == promote) {
-        return 0;
+        return was;
     }
     const owned_link change(rtnl_link_alloc());
     if (!change) {
-        return -NLE_NOMEM;
+        return netlink_problem(-NLE_NOMEM);
     }
     if (const int set =
             rtnl_link_inet_set_conf(change.get(), IPV4_DEVCONF_PROMOTE_SECONDARIES, promote);
         set < 0) {
-        return set;
+        return netlink_problem(set);
     }
-    return rtnl_link_change(socket_.get(), link.get(), change.get(), 0);
+    if (const int changed = rtnl_link_change(socket_.get(), link.get(), change.get(), 0);
+        changed < 0) {
+        return netlink_problem(changed);
+    }
+    return was;
 }
 
-int route_socket::add_default_route(int ifindex, ipv4_address gateway, std::uint32_t metric,
-                                    ipv4_address source) const {
+result<> route_socket::add_default_route(int ifindex, ipv4_address gateway, std::uint32_t metric,
+                                         ipv4_address source) const {
     const owned_route route = make_default_route(ifindex, gateway);
     const owned_addr preferred = make_addr(source);
     if (!route || !preferred) {
-        return -NLE_NOMEM;
+        return netlink_problem(-NLE_NOMEM);
     }
     rtnl_route_set_priority(route.get(), metric);
     if (const int error = rtnl_route_set_pref_src(route.get(), preferred.get()); error < 0) {
-        return error;
+        return netlink_problem(error);
     }
-    return rtnl_route_add(socket_.get(), route.get(), NLM_F_EXCL);
+    return checked(rtnl_route_add(socket_.get(), route.get(), NLM_F_EXCL));
 }
 
-int route_socket::metric_behind_other_defaults(int ifindex, std::uint32_t &metric) const {
-    owned_cache cache;
-    if (const int error = main_table_routes(socket_.get(), 0, cache); error < 0) {
-        return error;
+result<std::uint32_t> route_socket::metric_behind_other_defaults(int ifindex) const {
+    const auto cache = main_table_routes(socket_.get(), 0);
+    if (!cache) {
+        return cache.error();
     }
     std::optional<std::uint32_t> highest;
-    for (nl_object *object = nl_cache_get_first(cache.get()); object;
+    for (nl_object *object = nl_cache_get_first(cache->get()); object;
          object = nl_cache_get_next(object)) {
         auto *route = reinterpret_cast<rtnl_route *>(object);
         nl_addr *destination = rtnl_route_get_dst(route);
@@ -331,29 +367,15 @@ int route_socket::metric_behind_other_defaults(int ifindex, std::uint32_t &metri
             highest = std::max(highest.value_or(0), rtnl_route_get_priority(route));
         }
     }
-    metric = !highest ? 0 : std::max(*highest, *highest + 1);
-    return 0;
+    return !highest ? 0 : std::max(*highest, *highest + 1);
 }
 
-int route_socket::delete_default_route(int ifindex, ipv4_address gateway) const {
+result<> route_socket::delete_default_route(int ifindex, ipv4_address gateway) const {
     const owned_route route = make_default_route(ifindex, gateway);
-    return route ? rtnl_route_delete(socket_.get(), route.get(), 0) : -NLE_NOMEM;
-}
-
-std::string netlink_error_text(int error) {
-    return nl_geterror(error);
-}
-
-bool is_permission_error(int error) {
-    return -error == NLE_PERM || -error == NLE_NOACCESS;
-}
-
-bool is_exists_error(int error) {
-    return -error == NLE_EXIST;
-}
-
-bool is_not_found_error(int error) {
-    return -error == NLE_NODEV || -error == NLE_OBJ_NOTFOUND || -error == NLE_NOADDR;
+    if (!route) {
+        return netlink_problem(-NLE_NOMEM);
+    }
+    return checked(rtnl_route_delete(socket_.get(), route.get(), 0));
 }
 
 } // namespace netsh

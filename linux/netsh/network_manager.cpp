@@ -1,5 +1,6 @@
 #include "network_manager.h"
 
+#include "commands.h"
 #include "nm_profile.h"
 #include "report.h"
 #include "text.h"
@@ -297,10 +298,6 @@ std::optional<bus_connection> open_system_bus() {
         return std::nullopt;
     }
     return bus_connection(bus_ptr(bus));
-}
-
-outcome failed(const std::string &message) {
-    return {1, message + "\n"};
 }
 
 // ---- systemd-networkd ---------------------------------------------------------------------
@@ -615,13 +612,13 @@ struct managed_interface {
 };
 
 std::vector<interface_address> kernel_addresses(const managed_interface &on) {
-    std::vector<interface_address> addresses;
-    if (const int error = on.socket.ipv4_addresses(on.ifindex, addresses); error < 0) {
+    auto addresses = on.socket.ipv4_addresses(on.ifindex);
+    if (!addresses) {
         throw step_failure("Cannot read the addresses of " + quoted(on.name) + ": " +
-                               netlink_error_text(error) + ".",
-                           is_permission_error(error));
+                               addresses.error().message + ".",
+                           addresses.error().kind == problem_kind::denied);
     }
-    return addresses;
+    return std::move(*addresses);
 }
 
 bool shows(const std::vector<interface_address> &addresses, ipv4_address address) {
@@ -669,15 +666,14 @@ bool settle(const managed_interface &on, address_events &events, Goal goal) {
 /// Changes the profile and has NM apply it; puts the old profile back when the kernel does not
 /// come to show the goal.
 template <typename Goal>
-std::optional<outcome> change_profile(const managed_interface &on, sd_bus_message *settings,
-                                      const ipv4_profile &before, const ipv4_profile &after,
-                                      Goal goal) {
+result<> change_profile(const managed_interface &on, sd_bus_message *settings,
+                        const ipv4_profile &before, const ipv4_profile &after, Goal goal) {
     address_events events(on.ifindex);
     update_in_memory(on, settings, after);
     try {
         reapply(on);
         if (settle(on, events, goal)) {
-            return std::nullopt;
+            return {};
         }
     } catch (const step_failure &) {
         update_in_memory(on, settings, before);
@@ -685,8 +681,8 @@ std::optional<outcome> change_profile(const managed_interface &on, sd_bus_messag
     }
     update_in_memory(on, settings, before);
     reapply(on);
-    return failed("NetworkManager did not put the change to " + quoted(on.name) +
-                  " into effect; its profile is as it was.");
+    return problem{"NetworkManager did not put the change to " + quoted(on.name) +
+                   " into effect; its profile is as it was."};
 }
 
 // Every address that was there before and is to stay is there again.
@@ -700,21 +696,18 @@ auto keeps(const std::vector<interface_address> &before, std::vector<ipv4_addres
     };
 }
 
-outcome add_address(const managed_interface &on, const command &request) {
+result<> add_address(const managed_interface &on, const command &request) {
     const auto before = kernel_addresses(on);
     const message_ptr settings = get_settings(on);
     const ipv4_profile profile = read_profile(settings.get());
     if (shows(before, request.address) || holds_address(profile, request.address)) {
-        return failed(already_exists);
+        return problem{already_exists};
     }
     const auto after = with_address_added(profile, {request.address, request.prefix_length});
     const auto stays = keeps(before, {});
-    if (auto failure = change_profile(on, settings.get(), profile, after, [&](const auto &now) {
-            return shows(now, request.address) && stays(now);
-        })) {
-        return *failure;
-    }
-    return {};
+    return change_profile(on, settings.get(), profile, after, [&](const auto &now) {
+        return shows(now, request.address) && stays(now);
+    });
 }
 
 std::optional<ipv4_address> dhcp_lease_address(const managed_interface &on,
@@ -745,13 +738,13 @@ std::string dhcp4_config(const managed_interface &on) {
     return on.bus.text_property(nm_name, on.device, device_interface, "Dhcp4Config", "o");
 }
 
-outcome delete_address(const managed_interface &on, const command &request) {
+result<> delete_address(const managed_interface &on, const command &request) {
     const auto before = kernel_addresses(on);
     const auto present = std::find_if(before.begin(), before.end(), [&](const auto &address) {
         return address.address == request.address;
     });
     if (present == before.end()) {
-        return failed(element_not_found);
+        return problem{element_not_found};
     }
     const message_ptr settings = get_settings(on);
     const ipv4_profile profile = read_profile(settings.get());
@@ -760,28 +753,24 @@ outcome delete_address(const managed_interface &on, const command &request) {
         const std::string address = format_ipv4(request.address);
         if (dhcp_lease_address(on, dhcp4_config(on)) == request.address ||
             present->lifetime != lifetime_forever) {
-            return failed(address + " is the DHCP lease NetworkManager holds for " +
-                          quoted(on.name) +
-                          " and is not deleted; use Set DHCP to leave DHCP alone on it.");
+            return problem{address + " is the DHCP lease NetworkManager holds for " +
+                           quoted(on.name) +
+                           " and is not deleted; use Set DHCP to leave DHCP alone on it."};
         }
-        return failed(address + " on " + quoted(on.name) +
-                      " is not part of NetworkManager's profile for it; remove it where it was "
-                      "added.");
+        return problem{address + " on " + quoted(on.name) +
+                       " is not part of NetworkManager's profile for it; remove it where it was "
+                       "added."};
     }
-    if (auto failure =
-            change_profile(on, settings.get(), profile, *after, keeps(before, {request.address}))) {
-        return *failure;
-    }
-    return {};
+    return change_profile(on, settings.get(), profile, *after, keeps(before, {request.address}));
 }
 
-outcome set_dhcp(const managed_interface &on) {
+result<> set_dhcp(const managed_interface &on) {
     const auto before = kernel_addresses(on);
     const message_ptr settings = get_settings(on);
     const ipv4_profile profile = read_profile(settings.get());
     const auto after = back_to_dhcp(profile);
     if (!after) {
-        return failed(dhcp_already_enabled);
+        return problem{dhcp_already_enabled};
     }
     std::vector<ipv4_address> leaving;
     for (const auto &entry : profile.addresses) {
@@ -789,23 +778,21 @@ outcome set_dhcp(const managed_interface &on) {
             leaving.push_back(entry.address);
         }
     }
-    if (auto failure =
-            change_profile(on, settings.get(), profile, *after, keeps(before, leaving))) {
-        return *failure;
-    }
-    return {};
+    return change_profile(on, settings.get(), profile, *after, keeps(before, leaving));
 }
 
-outcome show_config(const managed_interface &on) {
+result<std::string> show_config(const managed_interface &on) {
     interface_report report;
     report.interface_name = on.name;
     for (const auto &address : kernel_addresses(on)) {
         report.addresses.push_back({address.address, address.prefix_length});
     }
-    if (const int error = on.socket.default_gateways(on.ifindex, report.gateways); error < 0) {
-        return failed("Cannot read the routes of " + quoted(on.name) + ": " +
-                      netlink_error_text(error) + ".");
+    auto gateways = on.socket.default_gateways(on.ifindex);
+    if (!gateways) {
+        return problem{"Cannot read the routes of " + quoted(on.name) + ": " +
+                       gateways.error().message + "."};
     }
+    report.gateways = std::move(*gateways);
     const message_ptr applied =
         on.bus.call(nm_name, on.device.c_str(), device_interface, "GetAppliedConnection",
                     "Cannot read what NetworkManager applied to " + quoted(on.name), "u", 0U);
@@ -828,7 +815,7 @@ outcome show_config(const managed_interface &on) {
             leave(options.get());
         }
     }
-    return {0, format_report(report)};
+    return format_report(report);
 }
 
 /// Whether NM manages the interface with an active profile of its own; fills in which.
@@ -871,8 +858,8 @@ bool ask_network_manager(const bus_connection &bus, managed_interface &into) {
 
 } // namespace
 
-std::optional<outcome> run_through_network_manager(const command &request,
-                                                   const route_socket &socket, int ifindex) {
+std::optional<result<std::string>>
+run_through_network_manager(const command &request, const route_socket &socket, int ifindex) {
     try {
         const auto bus = open_system_bus();
         if (bus) {
@@ -880,24 +867,24 @@ std::optional<outcome> run_through_network_manager(const command &request,
             if (ask_network_manager(*bus, on)) {
                 switch (request.what) {
                 case action::add_address:
-                    return add_address(on, request);
+                    return printing_nothing(add_address(on, request));
                 case action::delete_address:
-                    return delete_address(on, request);
+                    return printing_nothing(delete_address(on, request));
                 case action::set_dhcp:
-                    return set_dhcp(on);
+                    return printing_nothing(set_dhcp(on));
                 case action::show_config:
                     return show_config(on);
                 }
             }
         }
         if (request.what != action::show_config && networkd_manages(bus, ifindex)) {
-            return failed("systemd-networkd manages " + quoted(request.interface_name) +
-                          "; change its addresses in its .network file under "
-                          "/etc/systemd/network and run \"networkctl reload\".");
+            return problem{"systemd-networkd manages " + quoted(request.interface_name) +
+                           "; change its addresses in its .network file under "
+                           "/etc/systemd/network and run \"networkctl reload\"."};
         }
         return std::nullopt;
     } catch (const step_failure &failure) {
-        return failed(failure.denied ? elevation_required : failure.what());
+        return problem{failure.denied ? elevation_required : failure.what()};
     }
 }
 

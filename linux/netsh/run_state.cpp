@@ -31,8 +31,8 @@ constexpr const char *lock_name = "client.lock";
 constexpr auto lock_wait = std::chrono::seconds(10);
 constexpr auto lock_retry = std::chrono::milliseconds(20);
 
-std::string system_error(const std::string &what) {
-    return what + ": " + std::strerror(errno) + ".";
+problem system_error(const std::string &what) {
+    return {what + ": " + std::strerror(errno) + "."};
 }
 
 std::string in(const std::string &directory, const char *name) {
@@ -41,10 +41,10 @@ std::string in(const std::string &directory, const char *name) {
 
 // A directory of ours, not a link planted by someone else. Others may read it: "show config"
 // needs no privilege.
-std::optional<std::string> make_owned_directory(const std::string &path) {
+result<> make_owned_directory(const std::string &path) {
     // chmod as well: the caller's umask must not keep "show config" from reading the state.
     if (mkdir(path.c_str(), 0755) == 0 && chmod(path.c_str(), 0755) == 0) {
-        return std::nullopt;
+        return {};
     }
     if (errno != EEXIST) {
         return system_error("Cannot create " + path);
@@ -54,13 +54,13 @@ std::optional<std::string> make_owned_directory(const std::string &path) {
         return system_error("Cannot examine " + path);
     }
     if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 022) != 0) {
-        return path + " is not a directory that only this user can change.";
+        return problem{path + " is not a directory that only this user can change."};
     }
-    return std::nullopt;
+    return {};
 }
 
 // Written aside and renamed, so that a reader never sees half a file.
-std::optional<std::string> write_replacing(const std::string &path, const std::string &text) {
+result<> write_replacing(const std::string &path, const std::string &text) {
     const std::string partial = path + ".new";
     unlink(partial.c_str());
     const unique_fd file(
@@ -70,11 +70,11 @@ std::optional<std::string> write_replacing(const std::string &path, const std::s
     }
     if (write(file.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
         fchmod(file.get(), 0644) != 0 || rename(partial.c_str(), path.c_str()) != 0) {
-        auto problem = system_error("Cannot write " + path);
+        auto failure = system_error("Cannot write " + path);
         unlink(partial.c_str());
-        return problem;
+        return failure;
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string read_file(const std::string &path) {
@@ -177,11 +177,11 @@ bool still_at(int fd, const std::string &path) {
 
 } // namespace
 
-std::optional<interface_state> interface_state::for_interface(int ifindex,
-                                                              std::string_view interface_name) {
+result<interface_state> interface_state::for_interface(int ifindex,
+                                                       std::string_view interface_name) {
     const auto cookie = namespace_cookie();
     if (!cookie) {
-        return std::nullopt;
+        return problem{"Cannot identify this network namespace."};
     }
     return interface_state(std::string(state_root) + "/n" + std::to_string(*cookie) + "-i" +
                                std::to_string(ifindex),
@@ -193,12 +193,12 @@ bool interface_state::client_running() const {
     return record && is_recorded_client(*record);
 }
 
-std::optional<std::string> interface_state::record_client(pid_t pid,
-                                                          const std::string &program) const {
+result<> interface_state::record_client(pid_t pid, const std::string &program) const {
     const auto start_time = start_time_of(pid);
     struct stat executable {};
     if (!start_time || stat(program.c_str(), &executable) != 0) {
-        return "Cannot identify the DHCP client just started for " + quoted(interface_name_) + ".";
+        return problem{"Cannot identify the DHCP client just started for " +
+                       quoted(interface_name_) + "."};
     }
     return write_replacing(in(directory_, client_name),
                            std::to_string(pid) + " " + std::to_string(*start_time) + " " +
@@ -206,18 +206,18 @@ std::optional<std::string> interface_state::record_client(pid_t pid,
                                std::to_string(executable.st_ino) + "\n");
 }
 
-std::optional<std::string> interface_state::lock(unique_fd &held) const {
+result<unique_fd> interface_state::lock() const {
     const std::string path = in(directory_, lock_name);
     const auto deadline = std::chrono::steady_clock::now() + lock_wait;
     for (;;) {
-        if (auto problem = make_owned_directory(state_root)) {
-            return problem;
+        if (auto made = make_owned_directory(state_root); !made) {
+            return made.error();
         }
-        if (auto problem = make_owned_directory(directory_)) {
-            return problem;
+        if (auto made = make_owned_directory(directory_); !made) {
+            return made.error();
         }
         // 0600: whoever can open a file can lock it, so nobody else may open this one.
-        held = unique_fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        unique_fd held(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         // A sweep may have removed the directory just made; it is made again.
         if (!held.valid() && errno == ENOENT && std::chrono::steady_clock::now() < deadline) {
             continue;
@@ -227,20 +227,20 @@ std::optional<std::string> interface_state::lock(unique_fd &held) const {
             return system_error("Cannot open " + path);
         }
         if (status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
-            return path + " is open to other users.";
+            return problem{path + " is open to other users."};
         }
         while (flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 return system_error("Cannot lock " + path);
             }
             if (std::chrono::steady_clock::now() > deadline) {
-                return "Another change to interface " + quoted(interface_name_) +
-                       " is still under way. Try again later.";
+                return problem{"Another change to interface " + quoted(interface_name_) +
+                               " is still under way. Try again later."};
             }
             std::this_thread::sleep_for(lock_retry);
         }
         if (still_at(held.get(), path)) {
-            return std::nullopt;
+            return held;
         }
     }
 }
@@ -255,7 +255,7 @@ std::optional<lease> interface_state::recorded_lease() const {
     return parse_lease_record(text.str());
 }
 
-std::optional<std::string> interface_state::record_lease(const lease &granted) const {
+result<> interface_state::record_lease(const lease &granted) const {
     return write_replacing(in(directory_, lease_name), lease_record(granted));
 }
 

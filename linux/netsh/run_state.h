@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lease.h"
+#include "problem.h"
 #include "unique_fd.h"
 
 #include <optional>
@@ -16,25 +17,23 @@ namespace netsh {
 /// record of the DHCP client started for the interface, its lease and a lock file.
 class interface_state {
 public:
-    /// nullopt when this process's network namespace cannot be identified. interface_name is
+    /// Fails when this process's network namespace cannot be identified. interface_name is
     /// only used in messages.
-    static std::optional<interface_state> for_interface(int ifindex,
-                                                        std::string_view interface_name);
+    static result<interface_state> for_interface(int ifindex, std::string_view interface_name);
 
     /// Whether the DHCP client recorded for the interface still runs: the very process that
     /// was started, as root, running that program. Anything else counts as no client.
     bool client_running() const;
-    /// Records the client just started; nullopt on success, else the message.
-    std::optional<std::string> record_client(pid_t pid, const std::string &program) const;
+    /// Records the client just started.
+    result<> record_client(pid_t pid, const std::string &program) const;
 
     /// Takes the interface's lock, which serialises every change to it (creating the
-    /// directories if need be). Only root can open the lock, and the wait is bounded.
-    /// nullopt once held, else the message.
-    std::optional<std::string> lock(unique_fd &held) const;
+    /// directories if need be). Only root can open the lock, and the wait is bounded. The lock
+    /// is held for as long as the descriptor returned stays open.
+    result<unique_fd> lock() const;
 
     std::optional<lease> recorded_lease() const;
-    /// nullopt on success, else the message.
-    std::optional<std::string> record_lease(const lease &granted) const;
+    result<> record_lease(const lease &granted) const;
     void forget_lease() const;
 
     /// Removes the directories of other interfaces whose client is gone, such as those of

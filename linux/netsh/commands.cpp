@@ -238,6 +238,45 @@ void put_back(const target &on, const std::vector<interface_address> &removed) {
     }
 }
 
+// No client runs, so no address here belongs to a live lease: all of them go, and are returned.
+// After a failure the static ones already removed come back.
+result<std::vector<interface_address>> remove_all_addresses(const target &on) {
+    const auto addresses = read_addresses(on);
+    if (!addresses) {
+        return addresses.error();
+    }
+    std::vector<interface_address> removed;
+    for (const auto &address : *addresses) {
+        if (auto gone = remove_address(on, address, *addresses); !gone) {
+            put_back(on, removed);
+            return gone.error();
+        }
+        removed.push_back(address);
+    }
+    return removed;
+}
+
+// A new client takes the interface over bare; should it not start, the interface gets its
+// static addresses back.
+result<> start_client(const target &on, const dhcp_programs &programs,
+                      const interface_state &state) {
+    const auto removed = remove_all_addresses(on);
+    if (!removed) {
+        return removed.error();
+    }
+    state.forget_lease();
+    if (auto started = start_dhcp_client(programs, on.found.name, state); !started) {
+        put_back(on, *removed);
+        return started;
+    }
+    // Linux leaves an interface that DHCP brings nothing without any address, where Windows
+    // gives it a link-local one; the window lists only interfaces with an address, so it
+    // would lose the interface. It gets one here, before the lease handler can run, and the
+    // handler removes it when a lease comes.
+    keep_link_local(on.socket, on.found);
+    return {};
+}
+
 result<> set_dhcp(const target &on) {
     // It would strip the loopback addresses that local traffic depends on.
     if (on.loopback) {
@@ -255,31 +294,7 @@ result<> set_dhcp(const target &on) {
     if (locked->state.client_running()) {
         return remove_static_addresses(on);
     }
-
-    // No client runs, so no address here belongs to a live lease: all of them go.
-    const auto addresses = read_addresses(on);
-    if (!addresses) {
-        return addresses.error();
-    }
-    std::vector<interface_address> removed;
-    for (const auto &address : *addresses) {
-        if (auto gone = remove_address(on, address, *addresses); !gone) {
-            put_back(on, removed);
-            return gone;
-        }
-        removed.push_back(address);
-    }
-    locked->state.forget_lease();
-    if (auto started = start_dhcp_client(*programs, on.found.name, locked->state); !started) {
-        put_back(on, removed);
-        return started;
-    }
-    // Linux leaves an interface that DHCP brings nothing without any address, where Windows
-    // gives it a link-local one; the window lists only interfaces with an address, so it
-    // would lose the interface. It gets one here, before the lease handler can run, and the
-    // handler removes it when a lease comes.
-    keep_link_local(on.socket, on.found);
-    return {};
+    return start_client(on, *programs, locked->state);
 }
 
 result<std::string> carry_out(const command &request) {

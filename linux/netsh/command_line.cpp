@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "problem.h"
 #include "text.h"
 
 #include <algorithm>
@@ -67,20 +68,21 @@ parse_result not_found(const std::vector<std::string> &arguments) {
     return failure(std::move(message));
 }
 
-std::optional<std::string> mask_problem(const std::string &text, int &prefix_length) {
+result<int> prefix_length_of_mask_text(const std::string &text) {
     const auto mask = parse_ipv4(text);
     if (!mask) {
-        return quoted(text) + " is not a valid subnet mask.";
+        return problem{quoted(text) + " is not a valid subnet mask."};
     }
     const auto length = prefix_length_of_mask(*mask);
     if (!length) {
-        return quoted(text) + " is not a valid subnet mask: its one bits must be contiguous.";
+        return problem{quoted(text) +
+                       " is not a valid subnet mask: its one bits must be contiguous."};
     }
     if (*length == 0) {
-        return quoted(text) + " is not a valid subnet mask: it must have at least one bit set.";
+        return problem{quoted(text) +
+                       " is not a valid subnet mask: it must have at least one bit set."};
     }
-    prefix_length = *length;
-    return std::nullopt;
+    return *length;
 }
 
 } // namespace
@@ -113,27 +115,29 @@ parse_result parse_command_line(const std::vector<std::string> &arguments) {
             " arguments. " + std::string(entry->usage));
     }
 
-    command result;
-    result.what = entry->what;
-    result.interface_name = arguments[4];
-    if (!is_valid_interface_name(result.interface_name)) {
-        return failure(quoted(result.interface_name) + " is not a valid interface name.");
+    command request;
+    request.what = entry->what;
+    request.interface_name = arguments[4];
+    if (!is_valid_interface_name(request.interface_name)) {
+        return failure(quoted(request.interface_name) + " is not a valid interface name.");
     }
 
-    switch (result.what) {
+    switch (request.what) {
     case action::add_address:
     case action::delete_address: {
         const auto address = parse_ipv4(arguments[5]);
         if (!address) {
             return failure(quoted(arguments[5]) + " is not a valid IPv4 address.");
         }
-        result.address = *address;
-        if (result.what == action::add_address) {
-            if (auto problem = mask_problem(arguments[6], result.prefix_length)) {
-                return failure(*problem);
+        request.address = *address;
+        if (request.what == action::add_address) {
+            const auto prefix_length = prefix_length_of_mask_text(arguments[6]);
+            if (!prefix_length) {
+                return failure(prefix_length.error().message);
             }
-            if (auto problem = host_address_problem(result.address, result.prefix_length)) {
-                return failure(*problem);
+            request.prefix_length = *prefix_length;
+            if (auto unusable = host_address_problem(request.address, request.prefix_length)) {
+                return failure(*unusable);
             }
         }
         break;
@@ -146,7 +150,7 @@ parse_result parse_command_line(const std::vector<std::string> &arguments) {
     case action::show_config:
         break;
     }
-    return {result, {}};
+    return {request, {}};
 }
 
 } // namespace netsh

@@ -41,8 +41,8 @@ bool is_keyword(std::string_view text, std::string_view keyword) {
     });
 }
 
-parse_result failure(std::string message) {
-    return {std::nullopt, std::move(message)};
+problem failure(std::string message) {
+    return {std::move(message)};
 }
 
 std::string joined(const std::vector<std::string> &arguments) {
@@ -56,7 +56,7 @@ std::string joined(const std::vector<std::string> &arguments) {
     return text;
 }
 
-parse_result not_found(const std::vector<std::string> &arguments) {
+problem not_found(const std::vector<std::string> &arguments) {
     if (arguments.empty()) {
         return failure(std::string(general_usage));
     }
@@ -98,7 +98,7 @@ bool is_valid_interface_name(std::string_view name) {
     });
 }
 
-parse_result parse_command_line(const std::vector<std::string> &arguments) {
+result<command> parse_command_line(const std::vector<std::string> &arguments) {
     if (arguments.size() < 4 || !is_keyword(arguments[0], "interface") ||
         !(is_keyword(arguments[1], "ip") || is_keyword(arguments[1], "ipv4"))) {
         return not_found(arguments);
@@ -133,11 +133,11 @@ parse_result parse_command_line(const std::vector<std::string> &arguments) {
         if (request.what == action::add_address) {
             const auto prefix_length = prefix_length_of_mask_text(arguments[6]);
             if (!prefix_length) {
-                return failure(prefix_length.error().message);
+                return prefix_length.error();
             }
             request.prefix_length = *prefix_length;
-            if (auto unusable = host_address_problem(request.address, request.prefix_length)) {
-                return failure(*unusable);
+            if (auto usable = check_host_address(request.address, request.prefix_length); !usable) {
+                return usable.error();
             }
         }
         break;
@@ -150,7 +150,7 @@ parse_result parse_command_line(const std::vector<std::string> &arguments) {
     case action::show_config:
         break;
     }
-    return {request, {}};
+    return request;
 }
 
 } // namespace netsh

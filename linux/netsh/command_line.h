@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ipv4.h"
+#include "problem.h"
 
 #include <optional>
 #include <string>
@@ -21,14 +22,9 @@ struct command {
     bool operator==(const command &) const = default;
 };
 
-/// A command, or the one line that tells the user what is wrong with the arguments.
-struct parse_result {
-    std::optional<command> parsed;
-    std::string error;
-};
-
-/// Reads the arguments after the program name; every text is checked before it is used.
-parse_result parse_command_line(const std::vector<std::string> &arguments);
+/// Reads the arguments after the program name; every text is checked before it is used. The
+/// problem is one line that tells the user what is wrong with the arguments.
+result<command> parse_command_line(const std::vector<std::string> &arguments);
 
 /// A name the kernel could give an interface and that cannot pass for an option.
 bool is_valid_interface_name(std::string_view name);

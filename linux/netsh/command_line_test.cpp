@@ -22,9 +22,11 @@ class ParseCommandLine : public testing::TestWithParam<line_case> {};
 
 TEST_P(ParseCommandLine, YieldsTheCommandOrOneLineSayingWhatIsWrong) {
     const auto result = parse_command_line(GetParam().arguments);
-    EXPECT_EQ(result.parsed, GetParam().expected);
-    EXPECT_EQ(result.error, GetParam().error);
-    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+    const std::optional<command> parsed = result ? std::optional(*result) : std::nullopt;
+    const std::string error = result ? std::string() : result.error().message;
+    EXPECT_EQ(parsed, GetParam().expected);
+    EXPECT_EQ(error, GetParam().error);
+    EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
 command make(action what, std::string name, ipv4_address address = 0, int prefix_length = 0) {

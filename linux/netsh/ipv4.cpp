@@ -50,22 +50,22 @@ std::optional<ipv4_address> broadcast_of(ipv4_address address, int prefix_length
     return address | ~mask_of_prefix(prefix_length);
 }
 
-std::optional<std::string> host_address_problem(ipv4_address address, int prefix_length) {
+result<> check_host_address(ipv4_address address, int prefix_length) {
     const auto top_byte = address >> 24;
     if (top_byte == 0 || top_byte >= 224) {
-        return format_ipv4(address) + " is not a unicast host address.";
+        return problem{format_ipv4(address) + " is not a unicast host address."};
     }
     const std::string subnet =
         format_ipv4(network_of(address, prefix_length)) + "/" + std::to_string(prefix_length);
     if (prefix_length < 31 && address == network_of(address, prefix_length)) {
-        return format_ipv4(address) + " is the network address of " + subnet +
-               ", not a host address.";
+        return problem{format_ipv4(address) + " is the network address of " + subnet +
+                       ", not a host address."};
     }
     if (address == broadcast_of(address, prefix_length)) {
-        return format_ipv4(address) + " is the broadcast address of " + subnet +
-               ", not a host address.";
+        return problem{format_ipv4(address) + " is the broadcast address of " + subnet +
+                       ", not a host address."};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace netsh

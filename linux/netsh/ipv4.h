@@ -1,5 +1,7 @@
 #pragma once
 
+#include "problem.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,7 +30,7 @@ ipv4_address network_of(ipv4_address address, int prefix_length);
 /// The directed broadcast address, or nullopt for /31 and /32, which have none.
 std::optional<ipv4_address> broadcast_of(ipv4_address address, int prefix_length);
 
-/// Why the address cannot be given to a host in its subnet, or nullopt when it can.
-std::optional<std::string> host_address_problem(ipv4_address address, int prefix_length);
+/// Whether the address can be given to a host in its subnet; the problem says why not.
+result<> check_host_address(ipv4_address address, int prefix_length);
 
 } // namespace netsh

@@ -84,7 +84,8 @@ class HostAddress : public testing::TestWithParam<host_case> {};
 TEST_P(HostAddress, RejectsAddressesNoHostMayHold) {
     const auto address = parse_ipv4(GetParam().address);
     ASSERT_TRUE(address);
-    EXPECT_EQ(!host_address_problem(*address, GetParam().prefix_length), GetParam().usable);
+    EXPECT_EQ(static_cast<bool>(check_host_address(*address, GetParam().prefix_length)),
+              GetParam().usable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, HostAddress,

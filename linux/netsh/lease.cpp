@@ -56,8 +56,7 @@ bool is_loopback(ipv4_address address) {
 // the subnet's network or broadcast address or a loopback one would take the default route
 // somewhere no router is.
 bool is_usable_router(ipv4_address router, ipv4_address address, int prefix_length) {
-    return router != address && !is_loopback(router) &&
-           !host_address_problem(router, prefix_length);
+    return router != address && !is_loopback(router) && check_host_address(router, prefix_length);
 }
 
 std::optional<int> prefix_length_of(const variable_lookup &lookup) {
@@ -81,7 +80,7 @@ std::optional<lease> lease_from_variables(const variable_lookup &lookup) {
     const auto prefix_length = prefix_length_of(lookup);
     // A loopback address on a network interface would capture the host's own traffic.
     if (!address || !prefix_length || *prefix_length == 0 ||
-        host_address_problem(*address, *prefix_length) || is_loopback(*address)) {
+        !check_host_address(*address, *prefix_length) || is_loopback(*address)) {
         return std::nullopt;
     }
     lease granted;

@@ -11,11 +11,11 @@
 int main(int argc, char **argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto parsed = netsh::parse_command_line(arguments);
-    if (!parsed.parsed) {
-        std::printf("%s\n", parsed.error.c_str());
+    if (!parsed) {
+        std::printf("%s\n", parsed.error().message.c_str());
         return 1;
     }
-    const auto result = netsh::run_command(*parsed.parsed);
+    const auto result = netsh::run_command(*parsed);
     std::fwrite(result.output.data(), 1, result.output.size(), stdout);
     return result.status;
 }

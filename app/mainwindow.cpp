@@ -174,9 +174,12 @@ MainWindow::MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWid
     layout->addWidget(createStatusLabel());
 
     // The list shows at once; the DHCP marks follow once the probes, started after the first
-    // paint so that it waits for none of them, have answered.
-    beginJob(QString::fromUtf8(STATUS_PROBING));
+    // paint so that it waits for none of them, have answered. The busy cursor waits for that
+    // paint too: before it there is no window to show it over, and on X11 it would have the
+    // first paint wait for the cursor theme.
+    markBusy(QString::fromUtf8(STATUS_PROBING));
     connect(this, &MainWindow::painted, this, [this, startup = std::move(startup)] {
+        busyCursor_.emplace();
         runAction([&] {
             startProbes(startup, [this] {
                 report({});
@@ -539,8 +542,12 @@ void MainWindow::runInBackground(const QString &running, std::function<QString()
 }
 
 void MainWindow::beginJob(const QString &running) {
-    busy_ = true;
+    markBusy(running);
     busyCursor_.emplace();
+}
+
+void MainWindow::markBusy(const QString &running) {
+    busy_ = true;
     for (QPushButton *commandButton : commandButtons_) {
         commandButton->setEnabled(false);
     }

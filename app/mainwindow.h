@@ -107,7 +107,10 @@ private:
     /// Runs one step of an action; an unexpected error ends that action only and is reported
     /// on the status line.
     void runAction(const std::function<void()> &action);
+    /// Marks the window busy with running (see markBusy) under the busy cursor.
     void beginJob(const QString &running);
+    /// The buttons that start a command disabled, running on the status line.
+    void markBusy(const QString &running);
     void endJob();
     /// Runs an address command on a worker thread, so the window goes on painting and
     /// reacting; work gives the status line's report. Then refreshes and reports.

@@ -1,5 +1,5 @@
 // Measures, inside throw-away rigs, what the Linux netsh costs on a real kernel, as pairs
-// (A, B, A, B, ...):
+// (A B, B A, A B, ...):
 //   - one add plus delete of an address: `netsh interface ip add/delete address` against
 //     `ip addr add` / `ip addr del`;
 //   - the DHCP probe: `netsh interface ip show config pc0` against `ip -4 addr show dev pc0`;
@@ -18,9 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -49,6 +51,44 @@ bench::Pairs peakKilobytes(int pairs, const std::vector<std::vector<std::string>
     }
     return result;
 }
+
+// Fresh copies of two builds of netsh, side by side in a scratch folder, each named netsh. How
+// a file came to be written (a linker's writes or a copy) changes how the kernel caches its
+// pages and with them what starting it costs: here a build measured 1.04 times a copy of
+// itself. Copied alike, the two differ only in what they are.
+class SideBySide {
+public:
+    SideBySide(const std::string &baseline, const std::string &current) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench-netsh.XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a scratch folder");
+        }
+        folder_ = pattern;
+        baseline_ = copy(baseline, "baseline");
+        current_ = copy(current, "current");
+    }
+    ~SideBySide() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    SideBySide(const SideBySide &) = delete;
+    SideBySide &operator=(const SideBySide &) = delete;
+
+    const std::string &baseline() const { return baseline_; }
+    const std::string &current() const { return current_; }
+
+private:
+    std::string copy(const std::string &program, const char *side) const {
+        const std::filesystem::path target = folder_ / side / "netsh";
+        std::filesystem::create_directory(target.parent_path());
+        std::filesystem::copy_file(program, target);
+        return target;
+    }
+
+    std::filesystem::path folder_;
+    std::string baseline_;
+    std::string current_;
+};
 
 // What a user (or script) types for the same change: nmcli changes the profile in memory and
 // has NM apply it, but does not wait for the kernel to show the result.
@@ -141,12 +181,14 @@ int benchmark(int argc, char **argv) {
     runOrThrow({"ip", "addr", "del", "192.168.188.250/24", "dev", ifname});
 
     if (!baseline.empty()) {
-        std::printf("\nthis netsh (B) against the baseline netsh (A), without NetworkManager\n");
+        const SideBySide copies(baseline, netsh);
+        std::printf("\nthis netsh (B) against the baseline netsh (A), without NetworkManager, "
+                    "both run from fresh copies\n");
         bench::printPairsHeading("", "baseline (A)", "this (B)");
-        bench::printPairs(
-            "add + delete",
-            bench::alternate(pairs, runAll(addAndDelete(baseline, ifname)), runAll(netshAddDelete)),
-            "ms");
+        bench::printPairs("add + delete",
+                          bench::alternate(pairs, runAll(addAndDelete(copies.baseline(), ifname)),
+                                           runAll(addAndDelete(copies.current(), ifname))),
+                          "ms");
     }
     benchBesideNetworkManager(netsh, pairs);
     return 0;

@@ -1,9 +1,9 @@
 // Measures the window's refresh on a real kernel: MainWindow::updateInterfacesInfo, from the
 // click to the rewritten entries, with 1, 8 and 32 interfaces, against one DHCP probe alone
 // (hasDHCP on pc0, one netsh run) at the same size. The two alternate as pairs: probe,
-// refresh, probe, refresh, ... The window is built inside the rig's pc namespace under the
-// offscreen platform, anew for each size, as it only has entries for the interfaces present
-// when it was built. Prints medians and the ratio of each pair. Needs root; changes nothing
+// refresh, refresh, probe, probe, refresh, ... The window is built inside the rig's pc namespace
+// under the offscreen platform, anew for each size, as it only has entries for the interfaces
+// present when it was built. Prints medians and the ratio of each pair. Needs root; changes nothing
 // outside the rig.
 
 #include "bench_support.h"

@@ -205,14 +205,18 @@ void compare(const char *platformLabel, const std::vector<std::string> &environm
     // One pair unmeasured, so neither side pays for loading its libraries from disk.
     startAndWait(bare, environment);
     startAndWait(configurator, environment);
-    // A is the bare window, B the configurator: bare, configurator, bare, configurator, ...
+    // A is the bare window, B the configurator, the first of a pair changing as
+    // bench::alternate has it: bare, configurator, configurator, bare, bare, ...
     bench::Pairs times;
     bench::Pairs resident;
     bench::Pairs peak;
     constexpr double kib = 1024.0;
     for (int i = 0; i < pairs; ++i) {
-        const FirstPaint bareRun = startAndWait(bare, environment);
-        const FirstPaint configuratorRun = startAndWait(configurator, environment);
+        const bool bareFirst = i % 2 == 0;
+        const FirstPaint first = startAndWait(bareFirst ? bare : configurator, environment);
+        const FirstPaint second = startAndWait(bareFirst ? configurator : bare, environment);
+        const FirstPaint &bareRun = bareFirst ? first : second;
+        const FirstPaint &configuratorRun = bareFirst ? second : first;
         if (configuratorRun.entries != 1) {
             throw std::runtime_error("the window listed " +
                                      std::to_string(configuratorRun.entries) +

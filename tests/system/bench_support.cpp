@@ -57,8 +57,13 @@ std::vector<double> Pairs::ratios() const {
 Pairs alternate(int pairs, const std::function<void()> &a, const std::function<void()> &b) {
     Pairs result;
     for (int i = 0; i < pairs; ++i) {
-        result.a.push_back(milliseconds(a));
-        result.b.push_back(milliseconds(b));
+        if (i % 2 == 0) {
+            result.a.push_back(milliseconds(a));
+            result.b.push_back(milliseconds(b));
+        } else {
+            result.b.push_back(milliseconds(b));
+            result.a.push_back(milliseconds(a));
+        }
     }
     return result;
 }

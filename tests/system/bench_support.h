@@ -25,8 +25,10 @@ struct Pairs {
     std::vector<double> ratios() const;
 };
 
-/// Wall times in milliseconds of pairs calls of a and of b, alternating a, b, a, b, ..., so
-/// that both sides see the same machine: a load that comes and goes hits both alike.
+/// Wall times in milliseconds of pairs calls of a and of b, alternating, so that both sides see
+/// the same machine: a load that comes and goes hits both alike. The side that goes first
+/// changes from pair to pair (a b, b a, a b, ...): whatever a run leaves behind for the next one
+/// to pay, such as the kernel's deferred work after an address change, falls on both alike.
 Pairs alternate(int pairs, const std::function<void()> &a, const std::function<void()> &b);
 
 /// Prints one table row: label, both medians with unit, the median of the pairs' ratios and

@@ -152,6 +152,14 @@ result<owned_cache> main_table_routes(nl_sock *socket, int ifindex) {
                          ifindex);
 }
 
+// A default route of the main table. The dump holds every route of that table, and of all
+// tables where the kernel does not filter.
+bool is_main_default(rtnl_route *route) {
+    nl_addr *destination = rtnl_route_get_dst(route);
+    return rtnl_route_get_table(route) == RT_TABLE_MAIN &&
+           (!destination || nl_addr_get_prefixlen(destination) == 0);
+}
+
 } // namespace
 
 void route_socket::socket_deleter::operator()(nl_sock *socket) const {
@@ -226,9 +234,7 @@ result<std::vector<ipv4_address>> route_socket::default_gateways(int ifindex) co
     for (nl_object *object = nl_cache_get_first(cache->get()); object;
          object = nl_cache_get_next(object)) {
         auto *route = reinterpret_cast<rtnl_route *>(object);
-        nl_addr *destination = rtnl_route_get_dst(route);
-        if (rtnl_route_get_table(route) != RT_TABLE_MAIN ||
-            (destination && nl_addr_get_prefixlen(destination) != 0)) {
+        if (!is_main_default(route)) {
             continue;
         }
         for (int i = 0; i < rtnl_route_get_nnexthops(route); ++i) {
@@ -354,9 +360,7 @@ result<std::uint32_t> route_socket::metric_behind_other_defaults(int ifindex) co
     for (nl_object *object = nl_cache_get_first(cache->get()); object;
          object = nl_cache_get_next(object)) {
         auto *route = reinterpret_cast<rtnl_route *>(object);
-        nl_addr *destination = rtnl_route_get_dst(route);
-        if (rtnl_route_get_table(route) != RT_TABLE_MAIN ||
-            (destination && nl_addr_get_prefixlen(destination) != 0)) {
+        if (!is_main_default(route)) {
             continue;
         }
         // This interface's own DHCP route is the one being replaced, not one to stay behind.

@@ -495,6 +495,16 @@ void append_user(sd_bus_message *out, const ipv4_profile &profile) {
     }
 }
 
+// One dictionary entry of out under key, holding a copy of the value settings stands at;
+// contents is the entry's signature.
+void copy_entry(sd_bus_message *out, sd_bus_message *settings, const char *contents,
+                const char *key) {
+    build(sd->message_open_container(out, 'e', contents));
+    build(sd->message_append(out, "s", key));
+    build(sd->message_copy(out, settings, 1));
+    build(sd->message_close_container(out));
+}
+
 // ipv4 keys that netsh writes itself. "addresses" is the older form of "address-data", which
 // NM would otherwise read in its place.
 bool is_rewritten_ipv4_key(std::string_view key) {
@@ -527,10 +537,7 @@ void append_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4
                 if (is_rewritten_ipv4_key(key)) {
                     skip(settings, "v");
                 } else {
-                    build(sd->message_open_container(out, 'e', "sv"));
-                    build(sd->message_append(out, "s", key));
-                    build(sd->message_copy(out, settings, 1));
-                    build(sd->message_close_container(out));
+                    copy_entry(out, settings, "sv", key);
                 }
                 leave(settings);
             }
@@ -539,10 +546,7 @@ void append_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4
             build(sd->message_close_container(out));
             build(sd->message_close_container(out));
         } else {
-            build(sd->message_open_container(out, 'e', "sa{sv}"));
-            build(sd->message_append(out, "s", setting));
-            build(sd->message_copy(out, settings, 1));
-            build(sd->message_close_container(out));
+            copy_entry(out, settings, "sa{sv}", setting);
         }
         leave(settings);
     }

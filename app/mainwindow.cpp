@@ -5,7 +5,6 @@
 #include "texts.h"
 #include "validation.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -20,12 +19,10 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <memory>
 #include <optional>
 
 namespace maro {
@@ -141,24 +138,11 @@ QPushButton *button(const char *name, const char *text) {
     return pushButton;
 }
 
-/// What an address command's worker thread hands back: the report, or an unexpected error.
-struct Outcome {
-    QString report;
-    std::optional<QString> error;
-};
-
 } // namespace
 
-BusyCursor::BusyCursor() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-BusyCursor::~BusyCursor() {
-    QApplication::restoreOverrideCursor();
-}
-
 MainWindow::MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWidget *parent)
-    : QWidget(parent), host_(std::move(host)), launchBrowser_(std::move(launchBrowser)) {
+    : QWidget(parent), host_(std::move(host)), launchBrowser_(std::move(launchBrowser)),
+      jobs_(host_) {
     setWindowTitle(QString::fromUtf8(TEXT_WINDOW_TITLE));
 
     auto *layout = new QVBoxLayout(this);
@@ -173,29 +157,20 @@ MainWindow::MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWid
     layout->addWidget(createPanels(), 1);
     layout->addWidget(createStatusLabel());
 
+    connect(&jobs_, &Jobs::statusChanged, this, &MainWindow::showStatus);
+    connect(&jobs_, &Jobs::busyChanged, this, [this](bool busy) {
+        for (QPushButton *commandButton : commandButtons_) {
+            commandButton->setEnabled(!busy);
+        }
+    });
+    connect(&jobs_, &Jobs::interfacesRead, this, &MainWindow::rewriteEntries);
+    connect(&jobs_, &Jobs::closeReady, this, &QWidget::close);
     // The list shows at once; the DHCP marks follow once the probes, started after the first
     // paint so that it waits for none of them, have answered. The busy cursor waits for that
     // paint too: before it there is no window to show it over, and on X11 it would have the
     // first paint wait for the cursor theme.
-    markBusy(QString::fromUtf8(STATUS_PROBING));
-    connect(this, &MainWindow::painted, this, [this, startup = std::move(startup)] {
-        busyCursor_.emplace();
-        runAction([&] {
-            startProbes(startup, [this] {
-                report({});
-                endJob();
-            });
-        });
-    });
-}
-
-MainWindow::~MainWindow() {
-    // An address change runs to its end, put-back of lost addresses included: stopping netsh
-    // half-way could leave the interface without the addresses it had. A check of the way to
-    // the access point uses this window's host and reports here; it ends within its limit.
-    for (QThread *thread : findChildren<QThread *>()) {
-        thread->wait();
-    }
+    jobs_.startUp(std::move(startup));
+    connect(this, &MainWindow::painted, &jobs_, &Jobs::runStartUp);
 }
 
 int MainWindow::var() const {
@@ -203,7 +178,7 @@ int MainWindow::var() const {
 }
 
 bool MainWindow::isBusy() const {
-    return busy_;
+    return jobs_.isBusy();
 }
 
 void MainWindow::paintEvent(QPaintEvent *event) {
@@ -216,19 +191,11 @@ void MainWindow::paintEvent(QPaintEvent *event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (worker_ != nullptr) {
-        // An address change is under way: the window closes once it, and its put-back of lost
-        // addresses, is done (see runInBackground).
-        closeRequested_ = true;
-        report(QString::fromUtf8(STATUS_CLOSING));
+    // An address change under way holds the close until it, and its put-back of lost addresses,
+    // is done.
+    if (!jobs_.requestClose()) {
         event->ignore();
         return;
-    }
-    // Probes only read; ending them leaves nothing half done.
-    delete probes_;
-    probes_ = nullptr;
-    if (busy_) {
-        endJob();
     }
     QWidget::closeEvent(event);
 }
@@ -468,27 +435,7 @@ QString MainWindow::AddressRow::dottedText() const {
 }
 
 void MainWindow::updateInterfacesInfo() {
-    if (busy_) {
-        return;
-    }
-    beginJob(QString::fromUtf8(STATUS_REFRESHING));
-    startProbes(netconfig::getNetInterfacesUnprobed(host_), [this] {
-        report(QString::fromUtf8(STATUS_REFRESHED));
-        endJob();
-    });
-}
-
-void MainWindow::startProbes(netconfig::InterfaceLists reading, std::function<void()> then) {
-    probes_ = new QObject(this);
-    netconfig::startDHCPProbes(host_, std::move(reading), probes_,
-                               [this, then = std::move(then)](netconfig::InterfaceLists fresh) {
-                                   probes_->deleteLater();
-                                   probes_ = nullptr;
-                                   runAction([&] {
-                                       rewriteEntries(fresh);
-                                       then();
-                                   });
-                               });
+    jobs_.refresh();
 }
 
 void MainWindow::rewriteEntries(const netconfig::InterfaceLists &fresh) {
@@ -505,63 +452,6 @@ void MainWindow::rewriteEntries(const netconfig::InterfaceLists &fresh) {
         }
         entry->setText(entryText(name, fresh.interfacesInfos.at(at)));
         entry->setEnabled(fresh.interfacesState.at(at));
-    }
-}
-
-void MainWindow::runInBackground(const QString &running, std::function<QString()> work) {
-    beginJob(running);
-    auto outcome = std::make_shared<Outcome>();
-    // The work gets copies of everything it needs and touches no widget.
-    worker_ = QThread::create([work = std::move(work), outcome] {
-        try {
-            outcome->report = work();
-        } catch (const std::exception &error) {
-            outcome->error = QString::fromLocal8Bit(error.what());
-        }
-    });
-    worker_->setParent(this);
-    connect(worker_, &QThread::finished, this, [this, outcome] {
-        worker_->wait();
-        worker_->deleteLater();
-        worker_ = nullptr;
-        if (outcome->error) {
-            report(QString::fromUtf8(STATUS_UNEXPECTED_ERROR).arg(*outcome->error));
-            endJob();
-        } else if (closeRequested_) {
-            endJob();
-        } else {
-            runAction([this, outcome] {
-                startProbes(netconfig::getNetInterfacesUnprobed(host_), [this, outcome] {
-                    report(outcome->report);
-                    endJob();
-                });
-            });
-        }
-    });
-    worker_->start();
-}
-
-void MainWindow::beginJob(const QString &running) {
-    markBusy(running);
-    busyCursor_.emplace();
-}
-
-void MainWindow::markBusy(const QString &running) {
-    busy_ = true;
-    for (QPushButton *commandButton : commandButtons_) {
-        commandButton->setEnabled(false);
-    }
-    report(running);
-}
-
-void MainWindow::endJob() {
-    busy_ = false;
-    busyCursor_.reset();
-    for (QPushButton *commandButton : commandButtons_) {
-        commandButton->setEnabled(true);
-    }
-    if (closeRequested_) {
-        close();
     }
 }
 
@@ -592,27 +482,13 @@ void MainWindow::checkAccessPoint(const QString &address, const QString &prefix)
                            DEFAULT_LOCAL_MASK_BYTE_1, DEFAULT_LOCAL_MASK_BYTE_0}
                    .join(u'.');
     }
-    auto found = std::make_shared<QString>();
-    QThread *check = QThread::create([host = host_, name, address, mask, found] {
-        try {
-            *found =
-                reachText(netconfig::checkAccessPoint(host, name, address, mask, REACH_CHECK_LIMIT),
-                          name, address);
-        } catch (const std::exception &error) {
-            *found = QString::fromUtf8(STATUS_UNEXPECTED_ERROR)
-                         .arg(QString::fromLocal8Bit(error.what()));
-        }
-    });
-    check->setParent(this);
-    // Delivered on the window's thread once the check has ended; a newer report wins.
-    connect(check, &QThread::finished, this,
-            [this, check, found, prefix, reportsBefore = reports_] {
-                check->deleteLater();
-                if (reports_ == reportsBefore) {
-                    report(prefix + *found);
-                }
-            });
-    check->start();
+    jobs_.check(
+        [host = host_, name, address, mask] {
+            return netconfig::checkAccessPoint(host, name, address, mask, REACH_CHECK_LIMIT);
+        },
+        [this, name, address, prefix](const netconfig::ApCheck &found) {
+            report(prefix + reachText(found, name, address));
+        });
 }
 
 void MainWindow::addIp() {
@@ -628,7 +504,7 @@ void MainWindow::addIp() {
     const QString address = localIp_.dottedText();
     const QString mask = localMask_.dottedText();
     const QString running = QString::fromUtf8(STATUS_ADDING).arg(address, mask, name);
-    runInBackground(running, [host = host_, name, address, mask] {
+    jobs_.runCommand(running, [host = host_, name, address, mask] {
         const hostshell::CommandResult result = netconfig::addIpAddress(host, name, address, mask);
         return result.ok ? QString::fromUtf8(STATUS_ADDED).arg(address, mask, name)
                          : QString::fromUtf8(STATUS_ADD_FAILED)
@@ -647,7 +523,7 @@ void MainWindow::deleteIp() {
     }
     const QString address = localIp_.dottedText();
     const QString running = QString::fromUtf8(STATUS_DELETING).arg(address, name);
-    runInBackground(running, [host = host_, name, address] {
+    jobs_.runCommand(running, [host = host_, name, address] {
         const std::optional<hostshell::CommandResult> result =
             netconfig::deleteIpAddress(host, name, address);
         if (!result) {
@@ -666,7 +542,7 @@ void MainWindow::setDhcp() {
         return;
     }
     const QString name = selectedInterfaceName();
-    runInBackground(QString::fromUtf8(STATUS_SETTING_DHCP).arg(name), [host = host_, name] {
+    jobs_.runCommand(QString::fromUtf8(STATUS_SETTING_DHCP).arg(name), [host = host_, name] {
         const hostshell::CommandResult result = netconfig::enableDHCP(host, name);
         return result.ok ? QString::fromUtf8(STATUS_DHCP_SET).arg(name)
                          : QString::fromUtf8(STATUS_DHCP_FAILED).arg(name, commandMessage(result));
@@ -678,7 +554,7 @@ void MainWindow::connectCommand(QPushButton *commandButton, std::function<void()
     // The button is disabled while the window is busy; the check holds for any other way of
     // clicking it too.
     connect(commandButton, &QPushButton::clicked, this, [this, action = std::move(action)] {
-        if (!busy_) {
+        if (!jobs_.isBusy()) {
             runAction(action);
         }
     });
@@ -688,20 +564,17 @@ void MainWindow::runAction(const std::function<void()> &action) {
     try {
         action();
     } catch (const std::exception &error) {
-        report(
-            QString::fromUtf8(STATUS_UNEXPECTED_ERROR).arg(QString::fromLocal8Bit(error.what())));
-        if (busy_ && worker_ == nullptr) {
-            delete probes_;
-            probes_ = nullptr;
-            endJob();
-        }
+        jobs_.reportError(error);
     }
 }
 
-void MainWindow::report(const QString &text) {
-    ++reports_;
+void MainWindow::showStatus(const QString &text) {
     statusLabel_->setText(text);
     statusLabel_->setToolTip(text);
+}
+
+void MainWindow::report(const QString &text) {
+    jobs_.report(text);
 }
 
 bool MainWindow::checkAddress(const AddressRow &row) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser.h"
+#include "jobs.h"
 #include "netconfig.h"
 
 #include <QList>
@@ -8,26 +9,15 @@
 #include <QWidget>
 #include <array>
 #include <functional>
-#include <optional>
 
 class QButtonGroup;
 class QPushButton;
-class QThread;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 
 namespace maro {
-
-/// The wait cursor, for as long as it lives.
-class BusyCursor {
-public:
-    BusyCursor();
-    ~BusyCursor();
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 /// The configurator's window: the interface list, the address panels and their actions.
 class MainWindow : public QWidget {
@@ -38,9 +28,6 @@ public:
     /// the probes started after the first paint have answered; the actions run their netsh
     /// commands through host too, and Connect to AP hands its address to launchBrowser.
     MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWidget *parent = nullptr);
-    /// Waits for an address change that is still under way, and for a check of the way to the
-    /// access point; ends running probes.
-    ~MainWindow() override;
 
     /// The selection: the 1-based position of the chosen entry, 0 when the list is empty.
     int var() const;
@@ -104,20 +91,10 @@ private:
     /// Makes commandButton start action when clicked while the window is not busy, and
     /// disables it while it is.
     void connectCommand(QPushButton *commandButton, std::function<void()> action);
-    /// Runs one step of an action; an unexpected error ends that action only and is reported
-    /// on the status line.
+    /// Runs an action; an unexpected error ends it and is reported on the status line.
     void runAction(const std::function<void()> &action);
-    /// Marks the window busy with running (see markBusy) under the busy cursor.
-    void beginJob(const QString &running);
-    /// The buttons that start a command disabled, running on the status line.
-    void markBusy(const QString &running);
-    void endJob();
-    /// Runs an address command on a worker thread, so the window goes on painting and
-    /// reacting; work gives the status line's report. Then refreshes and reports.
-    void runInBackground(const QString &running, std::function<QString()> work);
-    /// Starts the probes of reading's interfaces; then rewrites the entries and calls then.
-    void startProbes(netconfig::InterfaceLists reading, std::function<void()> then);
     void rewriteEntries(const netconfig::InterfaceLists &fresh);
+    void showStatus(const QString &text);
     void report(const QString &text);
     /// Starts the check of the way to address; its outcome follows prefix on the status line,
     /// unless something else has been reported meanwhile.
@@ -128,6 +105,9 @@ private:
 
     netconfig::Host host_;
     BrowserLauncher launchBrowser_;
+    /// A member, so it goes before the widgets, which QWidget's destructor deletes: an address
+    /// command under way and the checks are waited for while the window is still whole.
+    Jobs jobs_;
 
     // The start-up names: they map the selection to an interface for the whole run.
     QStringList interfacesNames_;
@@ -138,14 +118,7 @@ private:
     AddressRow localMask_;
     AddressRow apIp_;
     QLabel *statusLabel_ = nullptr;
-    int reports_ = 0;                     ///< how many reports the status line has had
     QList<QPushButton *> commandButtons_; ///< the ones that start a netsh command
-
-    bool busy_ = false;
-    std::optional<BusyCursor> busyCursor_;
-    QThread *worker_ = nullptr; ///< the address command under way, if any
-    QObject *probes_ = nullptr; ///< the running probes' context; destroying it ends them
-    bool closeRequested_ = false;
     bool painted_ = false;
 };
 

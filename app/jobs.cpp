@@ -1,0 +1,203 @@
+#include "jobs.h"
+
+#include "texts.h"
+
+#include <QApplication>
+#include <QThread>
+#include <exception>
+
+namespace maro {
+
+namespace {
+
+QString unexpectedError(const std::exception &error) {
+    return QString::fromUtf8(STATUS_UNEXPECTED_ERROR).arg(QString::fromLocal8Bit(error.what()));
+}
+
+/// Runs work on a new thread owned by parent; finished runs on parent's thread once it has
+/// ended, with the report of the error work threw, if any.
+QThread *startThread(QObject *parent, std::function<void()> work,
+                     std::function<void(const std::optional<QString> &error)> finished) {
+    auto error = std::make_shared<std::optional<QString>>();
+    QThread *thread = QThread::create([work = std::move(work), error] {
+        try {
+            work();
+        } catch (const std::exception &caught) {
+            *error = unexpectedError(caught);
+        }
+    });
+    thread->setParent(parent);
+    QObject::connect(thread, &QThread::finished, parent,
+                     [thread, error, finished = std::move(finished)] {
+                         thread->wait();
+                         thread->deleteLater();
+                         finished(*error);
+                     });
+    thread->start();
+    return thread;
+}
+
+} // namespace
+
+BusyCursor::BusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+Jobs::Jobs(netconfig::Host host, QObject *parent) : QObject(parent), host_(std::move(host)) {}
+
+Jobs::~Jobs() {
+    // A check uses its own copy of the host and ends within its limit.
+    for (QThread *thread : findChildren<QThread *>()) {
+        thread->wait();
+    }
+}
+
+bool Jobs::isBusy() const {
+    return busy_;
+}
+
+void Jobs::report(const QString &text) {
+    ++reports_;
+    emit statusChanged(text);
+}
+
+void Jobs::reportError(const std::exception &error) {
+    report(unexpectedError(error));
+}
+
+void Jobs::startUp(netconfig::InterfaceLists reading) {
+    startUpReading_ = std::move(reading);
+    markBusy(QString::fromUtf8(STATUS_PROBING));
+}
+
+void Jobs::runStartUp() {
+    busyCursor_.emplace();
+    step([this] {
+        probe(*std::exchange(startUpReading_, std::nullopt), [this] {
+            report({});
+            end();
+        });
+    });
+}
+
+bool Jobs::refresh() {
+    if (busy_) {
+        return false;
+    }
+    begin(QString::fromUtf8(STATUS_REFRESHING));
+    step([this] {
+        probe(netconfig::getNetInterfacesUnprobed(host_), [this] {
+            report(QString::fromUtf8(STATUS_REFRESHED));
+            end();
+        });
+    });
+    return true;
+}
+
+bool Jobs::runCommand(const QString &running, std::function<QString()> work) {
+    if (busy_) {
+        return false;
+    }
+    begin(running);
+    auto done = std::make_shared<QString>();
+    worker_ = startThread(
+        this, [work = std::move(work), done] { *done = work(); },
+        [this, done](const std::optional<QString> &error) {
+            worker_ = nullptr;
+            if (error) {
+                report(*error);
+                end();
+            } else if (closeRequested_) {
+                end();
+            } else {
+                step([this, done] {
+                    probe(netconfig::getNetInterfacesUnprobed(host_), [this, done] {
+                        report(*done);
+                        end();
+                    });
+                });
+            }
+        });
+    return true;
+}
+
+void Jobs::startCheck(std::function<void()> work, std::function<void()> deliver) {
+    startThread(this, std::move(work),
+                [this, deliver = std::move(deliver),
+                 reportsBefore = reports_](const std::optional<QString> &error) {
+                    if (reports_ != reportsBefore) {
+                        return;
+                    }
+                    if (error) {
+                        report(*error);
+                    } else {
+                        deliver();
+                    }
+                });
+}
+
+bool Jobs::requestClose() {
+    if (worker_ != nullptr) {
+        closeRequested_ = true;
+        report(QString::fromUtf8(STATUS_CLOSING));
+        return false;
+    }
+    delete probes_;
+    probes_ = nullptr;
+    if (busy_) {
+        end();
+    }
+    return true;
+}
+
+void Jobs::markBusy(const QString &running) {
+    busy_ = true;
+    emit busyChanged(true);
+    report(running);
+}
+
+void Jobs::begin(const QString &running) {
+    markBusy(running);
+    busyCursor_.emplace();
+}
+
+void Jobs::end() {
+    busy_ = false;
+    busyCursor_.reset();
+    emit busyChanged(false);
+    if (closeRequested_) {
+        emit closeReady();
+    }
+}
+
+void Jobs::probe(netconfig::InterfaceLists reading, std::function<void()> then) {
+    probes_ = new QObject(this);
+    netconfig::startDHCPProbes(host_, std::move(reading), probes_,
+                               [this, then = std::move(then)](netconfig::InterfaceLists fresh) {
+                                   probes_->deleteLater();
+                                   probes_ = nullptr;
+                                   step([&] {
+                                       emit interfacesRead(fresh);
+                                       then();
+                                   });
+                               });
+}
+
+void Jobs::step(const std::function<void()> &action) {
+    try {
+        action();
+    } catch (const std::exception &error) {
+        reportError(error);
+        if (busy_ && worker_ == nullptr) {
+            delete probes_;
+            probes_ = nullptr;
+            end();
+        }
+    }
+}
+
+} // namespace maro

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "netconfig.h"
+
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QThread;
+
+namespace maro {
+
+/// The wait cursor, for as long as it lives.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+/// What the window runs beside its event loop, and what it says about it. One job at a time,
+/// under the busy cursor: the start-up's DHCP probes, a refresh, or an address command on a
+/// worker thread followed by a refresh; a second start is refused while one runs. Beside any
+/// job, checks run on threads of their own. Every report for the status line passes through
+/// report(), so a late outcome can tell whether something newer has been said.
+class Jobs : public QObject {
+    Q_OBJECT
+
+public:
+    /// The probes and commands run through host; the jobs keep their own copy.
+    explicit Jobs(netconfig::Host host, QObject *parent = nullptr);
+    /// Waits for an address command still under way, and for the checks; ends running probes.
+    /// An address change runs to its end, put-back of lost addresses included: stopping netsh
+    /// half-way could leave the interface without the addresses it had.
+    ~Jobs() override;
+
+    /// Whether a job runs.
+    bool isBusy() const;
+
+    /// Says text on the status line.
+    void report(const QString &text);
+    /// Says that something went wrong that nothing foresaw, and what.
+    void reportError(const std::exception &error);
+
+    /// Busy from now on, saying that the DHCP marks are asked for; the probes of reading start
+    /// with runStartUp(), so that what comes before it (the window's first paint) waits for
+    /// none of them and shows no busy cursor. The marked reading then goes out through
+    /// interfacesRead, and the status line is cleared.
+    void startUp(netconfig::InterfaceLists reading);
+    void runStartUp();
+
+    /// A fresh reading of the interfaces with all its probes at once, then interfacesRead and
+    /// the report that the list was refreshed. Refused (false) while busy.
+    bool refresh();
+
+    /// Runs work, an address command, on a worker thread, saying running meanwhile; work gets
+    /// copies of all it needs, touches no widget and returns its report. A refresh follows,
+    /// and then that report. Refused (false) while busy.
+    bool runCommand(const QString &running, std::function<QString()> work);
+
+    /// Runs work on a thread of its own, beside any job, and hands what it returns to done on
+    /// the window's thread; done is not called when anything has been reported since the check
+    /// started, a newer action or report, nor after the jobs are gone. An error in work is
+    /// reported instead.
+    template <typename Work, typename Done> void check(Work work, Done done) {
+        auto result = std::make_shared<std::optional<std::invoke_result_t<Work &>>>();
+        startCheck([work = std::move(work), result]() mutable { result->emplace(work()); },
+                   [done = std::move(done), result] { done(std::move(**result)); });
+    }
+
+    /// Whether the window may close now. Probes only read, so they end at once; while an
+    /// address command runs, the close waits for it, says so, and closeReady follows its end.
+    bool requestClose();
+
+signals:
+    /// A job started or ended: the window's command buttons follow.
+    void busyChanged(bool busy);
+    void statusChanged(const QString &text);
+    /// A reading of the interfaces with its DHCP marks.
+    void interfacesRead(const netconfig::InterfaceLists &fresh);
+    /// The address command a close waited for has ended.
+    void closeReady();
+
+private:
+    /// Busy with running on the status line, buttons disabled, no cursor yet.
+    void markBusy(const QString &running);
+    void begin(const QString &running);
+    void end();
+    /// Starts the probes of reading; then interfacesRead, and then.
+    void probe(netconfig::InterfaceLists reading, std::function<void()> then);
+    /// Runs one step of a job; an unexpected error ends that job and is reported.
+    void step(const std::function<void()> &action);
+    void startCheck(std::function<void()> work, std::function<void()> deliver);
+
+    netconfig::Host host_;
+    std::optional<netconfig::InterfaceLists> startUpReading_;
+    bool busy_ = false;
+    std::optional<BusyCursor> busyCursor_;
+    QThread *worker_ = nullptr; ///< the address command under way, if any
+    QObject *probes_ = nullptr; ///< the running probes' context; destroying it ends them
+    bool closeRequested_ = false;
+    int reports_ = 0; ///< how many reports the status line has had
+};
+
+} // namespace maro

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "command_line.h"
-#include "problem.h"
 
 #include <string>
 
@@ -15,13 +14,5 @@ struct outcome {
 
 /// Carries out a checked command on this network namespace's interfaces.
 outcome run_command(const command &request);
-
-/// What a command that went well prints, for one that changes the interface: nothing.
-inline result<std::string> printing_nothing(const result<> &done) {
-    if (!done) {
-        return done.error();
-    }
-    return std::string();
-}
 
 } // namespace netsh

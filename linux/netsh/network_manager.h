@@ -1,19 +1,13 @@
 #pragma once
 
-#include "command_line.h"
-#include "netlink.h"
-#include "problem.h"
-
-#include <optional>
-#include <string>
+#include "backend.h"
+#include "sd_bus.h"
 
 namespace netsh {
 
-/// When NetworkManager manages the interface, carries the command out through NM's D-Bus API
-/// and returns what it prints; when systemd-networkd does, refuses changes. nullopt when neither
-/// does: the command is then netsh's own to carry out. Without a system bus this costs a stat
-/// or two.
-std::optional<result<std::string>>
-run_through_network_manager(const command &request, const route_socket &socket, int ifindex);
+/// NetworkManager as the interface's backend, when NM manages the interface with an active
+/// profile of its own; null when it does not, and the interface is netsh's own to configure.
+/// The backend carries the commands out through NM's D-Bus API, and lives as long as bus and on.
+result<backend_ptr> network_manager_backend(const bus_connection &bus, const target &on);
 
 } // namespace netsh

@@ -1,0 +1,296 @@
+#include "nm_settings.h"
+
+#include "sd_bus.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+namespace netsh {
+
+namespace {
+
+// The codec walks containers nested up to nine deep, and every step of it can fail (a reply of
+// an unexpected shape among them). A failed step throws codec_failure here, and the entry
+// points at the end of this file turn it into a problem: no exception leaves this file.
+struct codec_failure {
+    problem failure;
+};
+
+int checked(int result, const char *what) {
+    if (result < 0) {
+        throw codec_failure{{std::string("Cannot ") + what + ": " + std::strerror(-result)}};
+    }
+    return result;
+}
+
+template <typename Walk> auto caught(Walk walk) -> result<std::invoke_result_t<Walk>> {
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Walk>>) {
+            walk();
+            return {};
+        } else {
+            return walk();
+        }
+    } catch (const codec_failure &failed) {
+        return failed.failure;
+    }
+}
+
+constexpr const char *reading = "read NetworkManager's settings";
+
+void skip(sd_bus_message *message, const char *type, const char *what = reading) {
+    checked(sd->message_skip(message, type), what);
+}
+
+bool enter(sd_bus_message *message, char kind, const char *contents, const char *what = reading) {
+    return checked(sd->message_enter_container(message, kind, contents), what) > 0;
+}
+
+void leave(sd_bus_message *message, const char *what = reading) {
+    checked(sd->message_exit_container(message), what);
+}
+
+template <typename... Values>
+void read(sd_bus_message *message, const char *types, Values... values) {
+    checked(sd->message_read(message, types, values...), reading);
+}
+
+std::vector<address_entry> read_address_data(sd_bus_message *message) {
+    std::vector<address_entry> addresses;
+    enter(message, 'a', "a{sv}");
+    while (enter(message, 'a', "{sv}")) {
+        std::optional<ipv4_address> address;
+        std::uint32_t prefix = 0;
+        while (enter(message, 'e', "sv")) {
+            const char *key = nullptr;
+            read(message, "s", &key);
+            const std::string_view name = key;
+            if (name == "address") {
+                const char *text = nullptr;
+                read(message, "v", "s", &text);
+                address = parse_ipv4(text);
+            } else if (name == "prefix") {
+                read(message, "v", "u", &prefix);
+            } else {
+                skip(message, "v");
+            }
+            leave(message);
+        }
+        leave(message);
+        if (address && prefix <= 32) {
+            addresses.push_back({*address, static_cast<int>(prefix)});
+        }
+    }
+    leave(message);
+    return addresses;
+}
+
+void read_ipv4(sd_bus_message *message, ipv4_profile &profile) {
+    enter(message, 'a', "{sv}");
+    while (enter(message, 'e', "sv")) {
+        const char *key = nullptr;
+        read(message, "s", &key);
+        const std::string_view name = key;
+        if (name == "method") {
+            const char *method = nullptr;
+            read(message, "v", "s", &method);
+            profile.method = method;
+        } else if (name == "address-data") {
+            enter(message, 'v', "aa{sv}");
+            profile.addresses = read_address_data(message);
+            leave(message);
+        } else if (name == "dhcp-timeout") {
+            std::int32_t timeout = 0;
+            read(message, "v", "i", &timeout);
+            profile.dhcp_timeout = timeout;
+        } else {
+            skip(message, "v");
+        }
+        leave(message);
+    }
+    leave(message);
+}
+
+void read_user(sd_bus_message *message, ipv4_profile &profile) {
+    enter(message, 'a', "{sv}");
+    while (enter(message, 'e', "sv")) {
+        const char *key = nullptr;
+        read(message, "s", &key);
+        if (std::string_view(key) == "data") {
+            enter(message, 'v', "a{ss}");
+            enter(message, 'a', "{ss}");
+            const char *name = nullptr;
+            const char *value = nullptr;
+            while (checked(sd->message_read(message, "{ss}", &name, &value), reading) > 0) {
+                profile.user_data[name] = value;
+            }
+            leave(message);
+            leave(message);
+        } else {
+            skip(message, "v");
+        }
+        leave(message);
+    }
+    leave(message);
+}
+
+ipv4_profile walk_profile(sd_bus_message *message) {
+    ipv4_profile profile;
+    enter(message, 'a', "{sa{sv}}");
+    while (enter(message, 'e', "sa{sv}")) {
+        const char *setting = nullptr;
+        read(message, "s", &setting);
+        const std::string_view name = setting;
+        if (name == "ipv4") {
+            read_ipv4(message, profile);
+        } else if (name == "user") {
+            read_user(message, profile);
+        } else {
+            skip(message, "a{sv}");
+        }
+        leave(message);
+    }
+    leave(message);
+    return profile;
+}
+
+void build(int result) {
+    checked(result, "build NetworkManager's settings");
+}
+
+void append_ipv4_values(sd_bus_message *out, const ipv4_profile &profile) {
+    build(sd->message_append(out, "{sv}", "method", "s", profile.method.c_str()));
+    build(sd->message_open_container(out, 'e', "sv"));
+    build(sd->message_append(out, "s", "address-data"));
+    build(sd->message_open_container(out, 'v', "aa{sv}"));
+    build(sd->message_open_container(out, 'a', "a{sv}"));
+    for (const auto &entry : profile.addresses) {
+        const std::string address = format_ipv4(entry.address);
+        build(sd->message_append(out, "a{sv}", 2, "address", "s", address.c_str(), "prefix", "u",
+                                 static_cast<std::uint32_t>(entry.prefix_length)));
+    }
+    build(sd->message_close_container(out));
+    build(sd->message_close_container(out));
+    build(sd->message_close_container(out));
+    if (profile.dhcp_timeout) {
+        build(sd->message_append(out, "{sv}", "dhcp-timeout", "i", *profile.dhcp_timeout));
+    }
+}
+
+void append_user(sd_bus_message *out, const ipv4_profile &profile) {
+    build(sd->message_open_container(out, 'e', "sa{sv}"));
+    build(sd->message_append(out, "s", "user"));
+    build(sd->message_open_container(out, 'a', "{sv}"));
+    build(sd->message_open_container(out, 'e', "sv"));
+    build(sd->message_append(out, "s", "data"));
+    build(sd->message_open_container(out, 'v', "a{ss}"));
+    build(sd->message_open_container(out, 'a', "{ss}"));
+    for (const auto &[name, value] : profile.user_data) {
+        build(sd->message_append(out, "{ss}", name.c_str(), value.c_str()));
+    }
+    for (int level = 0; level < 5; ++level) {
+        build(sd->message_close_container(out));
+    }
+}
+
+// One dictionary entry of out under key, holding a copy of the value settings stands at;
+// contents is the entry's signature.
+void copy_entry(sd_bus_message *out, sd_bus_message *settings, const char *contents,
+                const char *key) {
+    build(sd->message_open_container(out, 'e', contents));
+    build(sd->message_append(out, "s", key));
+    build(sd->message_copy(out, settings, 1));
+    build(sd->message_close_container(out));
+}
+
+// ipv4 keys that netsh writes itself. "addresses" is the older form of "address-data", which
+// NM would otherwise read in its place.
+bool is_rewritten_ipv4_key(std::string_view key) {
+    return key == "method" || key == "address-data" || key == "addresses" || key == "dhcp-timeout";
+}
+
+void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_profile &profile) {
+    checked(sd->message_rewind(settings, 1), reading);
+    bool wrote_user = false;
+    build(sd->message_open_container(out, 'a', "{sa{sv}}"));
+    enter(settings, 'a', "{sa{sv}}");
+    while (enter(settings, 'e', "sa{sv}")) {
+        const char *setting = nullptr;
+        read(settings, "s", &setting);
+        const std::string_view name = setting;
+        if (name == "user") {
+            skip(settings, "a{sv}");
+            append_user(out, profile);
+            wrote_user = true;
+        } else if (name == "ipv4") {
+            build(sd->message_open_container(out, 'e', "sa{sv}"));
+            build(sd->message_append(out, "s", "ipv4"));
+            build(sd->message_open_container(out, 'a', "{sv}"));
+            enter(settings, 'a', "{sv}");
+            while (enter(settings, 'e', "sv")) {
+                const char *key = nullptr;
+                read(settings, "s", &key);
+                if (is_rewritten_ipv4_key(key)) {
+                    skip(settings, "v");
+                } else {
+                    copy_entry(out, settings, "sv", key);
+                }
+                leave(settings);
+            }
+            leave(settings);
+            append_ipv4_values(out, profile);
+            build(sd->message_close_container(out));
+            build(sd->message_close_container(out));
+        } else {
+            copy_entry(out, settings, "sa{sv}", setting);
+        }
+        leave(settings);
+    }
+    leave(settings);
+    if (!wrote_user && !profile.user_data.empty()) {
+        append_user(out, profile);
+    }
+    build(sd->message_close_container(out));
+}
+
+std::map<std::string, std::string> walk_dhcp_options(sd_bus_message *options) {
+    constexpr const char *what = "read the DHCP options";
+    std::map<std::string, std::string> texts;
+    enter(options, 'v', "a{sv}", what);
+    enter(options, 'a', "{sv}", what);
+    while (enter(options, 'e', "sv", what)) {
+        const char *key = nullptr;
+        checked(sd->message_read(options, "s", &key), what);
+        const std::string name = key;
+        const char *contents = nullptr;
+        checked(sd->message_peek_type(options, nullptr, &contents), what);
+        if (contents != nullptr && std::string_view(contents) == "s") {
+            const char *text = nullptr;
+            checked(sd->message_read(options, "v", "s", &text), what);
+            texts[name] = text;
+        } else {
+            skip(options, "v", what);
+        }
+        leave(options, what);
+    }
+    return texts;
+}
+
+} // namespace
+
+result<ipv4_profile> read_profile(sd_bus_message *connection) {
+    return caught([&] { return walk_profile(connection); });
+}
+
+result<> append_connection(sd_bus_message *out, sd_bus_message *settings,
+                           const ipv4_profile &profile) {
+    return caught([&] { walk_connection(out, settings, profile); });
+}
+
+result<std::map<std::string, std::string>> read_dhcp_options(sd_bus_message *options) {
+    return caught([&] { return walk_dhcp_options(options); });
+}
+
+} // namespace netsh

@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "console_text.h"
 #include "resources.h"
 #include "texts.h"
 #include "validation.h"
@@ -92,8 +91,27 @@ QString entryText(const QString &name, const QString &info) {
 
 /// A failed command's own message on one line, or a note that it gave none.
 QString commandMessage(const hostshell::CommandResult &result) {
-    const QString message = decodeConsoleOutput(result.output).simplified();
+    const QString message = hostshell::console_text(result.output).simplified();
     return message.isEmpty() ? QString::fromUtf8(STATUS_NO_MESSAGE) : message;
+}
+
+/// What Add IP did to the interface, on one line: the addresses the add cost it are named, and
+/// an interface that was on DHCP and had to have its lease put back is static now.
+QString addReport(const netconfig::AddOutcome &outcome, const QString &address, const QString &mask,
+                  const QString &name, bool wasDhcp) {
+    if (outcome.lost.isEmpty()) {
+        return outcome.result.ok ? QString::fromUtf8(STATUS_ADDED).arg(address, mask, name)
+                                 : QString::fromUtf8(STATUS_ADD_FAILED)
+                                       .arg(address, mask, name, commandMessage(outcome.result));
+    }
+    const QString separator = QStringLiteral(", ");
+    if (!outcome.result.ok) {
+        return QString::fromUtf8(STATUS_PUT_BACK_FAILED)
+            .arg(address, mask, name, outcome.lost.mid(outcome.putBack.size()).join(separator),
+                 commandMessage(outcome.result));
+    }
+    return QString::fromUtf8(wasDhcp ? STATUS_ADDED_PUT_BACK_OFF_DHCP : STATUS_ADDED_PUT_BACK)
+        .arg(address, mask, name, outcome.putBack.join(separator));
 }
 
 /// The caption as the status line names the field: "Access Point IP:" becomes "Access Point IP".
@@ -504,11 +522,11 @@ void MainWindow::addIp() {
     const QString address = localIp_.dottedText();
     const QString mask = localMask_.dottedText();
     const QString running = QString::fromUtf8(STATUS_ADDING).arg(address, mask, name);
-    jobs_.runCommand(running, [host = host_, name, address, mask] {
-        const hostshell::CommandResult result = netconfig::addIpAddress(host, name, address, mask);
-        return result.ok ? QString::fromUtf8(STATUS_ADDED).arg(address, mask, name)
-                         : QString::fromUtf8(STATUS_ADD_FAILED)
-                               .arg(address, mask, name, commandMessage(result));
+    // As the list shows it since the last refresh.
+    const bool wasDhcp = radioButtonArray_.at(var() - 1)->text().endsWith(netconfig::DHCP_MARK);
+    jobs_.runCommand(running, [host = host_, name, address, mask, wasDhcp] {
+        return addReport(netconfig::addIpAddress(host, name, address, mask), address, mask, name,
+                         wasDhcp);
     });
 }
 

@@ -490,6 +490,57 @@ TEST_P(Actions, ValidateRunAndReport) {
 INSTANTIATE_TEST_SUITE_P(Clicks, Actions, testing::ValuesIn(ACTIONS),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Windows drops an interface's DHCP lease when an add takes it off DHCP; the status line says
+// what was put back and how to return to DHCP.
+struct PutBack {
+    const char *name;
+    bool dhcp;
+    bool putBackFails;
+    QString entry;
+    QString status;
+};
+
+void PrintTo(const PutBack &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const PutBack PUT_BACKS[] = {
+    {"FromADhcpInterface", true, false, "eth0 ( 192.168.188.250 10.1.2.3 ) ",
+     "Added 192.168.188.250/255.255.255.0 to eth0, which left DHCP: put back 10.1.2.3 as static. "
+     "Set DHCP returns eth0 to DHCP when you are done."},
+    {"FromAStaticInterface", false, false, "eth0 ( 192.168.188.250 10.1.2.3 ) ",
+     "Added 192.168.188.250/255.255.255.0 to eth0 and put back 10.1.2.3, which the add had "
+     "removed."},
+    {"Refused", true, true, "eth0 ( 192.168.188.250 ) ",
+     "Added 192.168.188.250/255.255.255.0 to eth0, but could not put back 10.1.2.3, which the "
+     "add had removed: The requested operation requires elevation (Run as administrator)."},
+};
+
+class PutBackReports : public WindowTest, public testing::WithParamInterface<PutBack> {};
+
+TEST_P(PutBackReports, SayWhatTheAddDidToTheInterface) {
+    const PutBack &c = GetParam();
+    QList<FakeInterface> interfaces = ACTION_WORLD;
+    interfaces[0].dhcp = c.dhcp;
+    open(interfaces);
+    world.dropOnNextAdd("eth0", {"10.1.2.3"});
+    if (c.putBackFails) {
+        world.failRun(1, "The requested operation requires elevation (Run as administrator).\r\n");
+    }
+
+    click("addButton");
+    EXPECT_TRUE(statusBecomes(c.status)) << status().toStdString();
+
+    EXPECT_EQ(world.commands(),
+              withProbes({addAddressCommand("eth0", "192.168.188.250", "255.255.255.0"),
+                          addAddressCommand("eth0", "10.1.2.3", "255.255.255.0")},
+                         ACTION_NAMES));
+    EXPECT_EQ(entryTexts(), (QStringList{c.entry, ENTRIES_AT_START.at(1)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Adds, PutBackReports, testing::ValuesIn(PUT_BACKS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(WindowTest, WithoutInterfacesTheAddressActionsDoNothing) {
     open({});
     ASSERT_EQ(window->var(), 0);

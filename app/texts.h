@@ -41,6 +41,13 @@ inline constexpr char DEFAULT_AP_IP_BYTE_0[] = "253";
 
 // The status line's reports. %1, %2, ... are filled in with QString::arg.
 inline constexpr char STATUS_ADDED[] = "Added %1/%2 to %3.";
+inline constexpr char STATUS_ADDED_PUT_BACK[] =
+    "Added %1/%2 to %3 and put back %4, which the add had removed.";
+inline constexpr char STATUS_ADDED_PUT_BACK_OFF_DHCP[] =
+    "Added %1/%2 to %3, which left DHCP: put back %4 as static. Set DHCP returns %3 to DHCP when "
+    "you are done.";
+inline constexpr char STATUS_PUT_BACK_FAILED[] =
+    "Added %1/%2 to %3, but could not put back %4, which the add had removed: %5";
 inline constexpr char STATUS_ADD_FAILED[] = "Could not add %1/%2 to %3: %4";
 inline constexpr char STATUS_DELETED[] = "Deleted %1 from %2.";
 inline constexpr char STATUS_DELETE_FAILED[] = "Could not delete %1 from %2: %3";

@@ -64,6 +64,13 @@ QString os_text(const QByteArray &bytes);
 /// The bytes os_text was made from; for any other text its UTF-8 form.
 QByteArray os_bytes(const QString &text);
 
+/// The text of what a console program such as netsh wrote: in its console's code page on
+/// Windows, UTF-8 elsewhere.
+QString console_text(const QByteArray &bytes);
+
+/// The bytes a console program such as netsh writes for text, as console_text reads them.
+QByteArray console_bytes(const QString &text);
+
 /// Starts an argument list as safe_subprocess runs it, with the same log records, and returns
 /// at once. done receives the same result from the calling thread's event loop once the child
 /// has ended; a child still running after time_limit is killed, which counts as a failure.

@@ -19,6 +19,15 @@ LaunchOptions subprocess_args(bool include_stdout) {
     return options;
 }
 
+// The Linux netsh writes UTF-8, and an interface name as the kernel's bytes.
+QString console_text(const QByteArray &bytes) {
+    return QString::fromUtf8(bytes);
+}
+
+QByteArray console_bytes(const QString &text) {
+    return os_bytes(text);
+}
+
 } // namespace hostshell
 
 namespace hostshell::platform {

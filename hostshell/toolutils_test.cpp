@@ -256,6 +256,18 @@ INSTANTIATE_TEST_SUITE_P(
                    escaped({0xdcf4, 0xdc90, 0xdc80, 0xdc80})}),
     [](const auto &info) { return info.param.name; });
 
+TEST(ConsoleText, ReadsWhatConsoleBytesWrites) {
+    const QString text = QStringLiteral("F\u00fcr p\u00e9"
+                                        "1");
+    EXPECT_EQ(hostshell::console_text(hostshell::console_bytes(text)), text);
+    if (platform.windows) {
+        // An OEM code page: one byte a letter.
+        EXPECT_EQ(hostshell::console_bytes(text).size(), text.size());
+    } else {
+        EXPECT_EQ(hostshell::console_bytes(text), text.toUtf8());
+    }
+}
+
 TEST(SafeSubprocess, ArgumentThatIsNotUtf8ReachesTheChildAsItsBytes) {
     if (platform.windows) {
         GTEST_SKIP() << "arguments are UTF-16 text here, never bytes";

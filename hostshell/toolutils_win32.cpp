@@ -1,5 +1,6 @@
 #include "toolutils_platform.h"
 
+#include <climits>
 #include <system_error>
 
 // After Qt's headers: its min and max macros would break theirs.
@@ -14,6 +15,18 @@ namespace {
 // start hidden.
 constexpr StartupInfo HIDDEN_CONSOLE{STARTF_USESHOWWINDOW, SW_HIDE};
 
+// netsh writes in its console's code page. This program has no console of its own, so
+// GetConsoleOutputCP answers 0, and the code page netsh's new console starts with is the OEM
+// one.
+UINT console_code_page() {
+    const UINT codePage = GetConsoleOutputCP();
+    return codePage != 0 ? codePage : GetOEMCP();
+}
+
+int clamped_size(qsizetype size) {
+    return static_cast<int>(qMin<qsizetype>(size, INT_MAX));
+}
+
 } // namespace
 
 // The environment is QProcess's default, our whole current one, stated here as such.
@@ -23,6 +36,32 @@ LaunchOptions subprocess_args(bool include_stdout) {
     options.startupinfo = HIDDEN_CONSOLE;
     options.env = QProcessEnvironment::systemEnvironment();
     return options;
+}
+
+QString console_text(const QByteArray &bytes) {
+    const UINT codePage = console_code_page();
+    const int size = clamped_size(bytes.size());
+    if (size == 0) {
+        return {};
+    }
+    const int length = MultiByteToWideChar(codePage, 0, bytes.constData(), size, nullptr, 0);
+    QString text(qMax(length, 0), Qt::Uninitialized);
+    MultiByteToWideChar(codePage, 0, bytes.constData(), size,
+                        reinterpret_cast<wchar_t *>(text.data()), length);
+    return text;
+}
+
+QByteArray console_bytes(const QString &text) {
+    const UINT codePage = console_code_page();
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    const int size = clamped_size(text.size());
+    if (size == 0) {
+        return {};
+    }
+    const int length = WideCharToMultiByte(codePage, 0, wide, size, nullptr, 0, nullptr, nullptr);
+    QByteArray bytes(qMax(length, 0), Qt::Uninitialized);
+    WideCharToMultiByte(codePage, 0, wide, size, bytes.data(), length, nullptr, nullptr);
+    return bytes;
 }
 
 } // namespace hostshell

@@ -7,7 +7,6 @@ namespace netconfig {
 namespace {
 
 constexpr QLatin1StringView LOOPBACK_ADDRESS("127.0.0.1");
-constexpr QLatin1StringView DHCP_MARK(" [DHCP] ");
 
 /// Only the one loopback text is left out: 127.0.0.2 and the rest of 127/8 are offered.
 bool isQualifyingAddress(const AddressRecord &record) {
@@ -86,12 +85,17 @@ QStringList showConfigCommand(const QString &interfaceName) {
 /// like a report and, holding no "DNS" on a DHCP line, gives false.
 bool reportsDHCP(const hostshell::CommandResult &result, const QString &interfaceName) {
     // The heading names the interface in quotes, and a name is the user's to choose: one like
-    // "DNSdhcp0" must not make the heading read as a DHCP line. Only the body is searched.
-    const QByteArray heading = '"' + hostshell::os_bytes(interfaceName) + '"';
+    // "DNSdhcp0" must not make the heading read as a DHCP line. Only the body is searched, the
+    // name looked for as netsh writes it (on Windows in the console's code page).
+    const QByteArray heading = '"' + hostshell::console_bytes(interfaceName) + '"';
     for (const QByteArray &line : outputLines(result.output)) {
         // Windows' report has "DNS servers configured through DHCP:" only for a DHCP
-        // interface; "DHCP enabled:" alone, or a "DNS" line without DHCP, is not enough.
-        if (!line.contains(heading) && line.toLower().contains("dhcp") && line.contains("DNS")) {
+        // interface; "DHCP enabled:" alone, or a "DNS" line without DHCP, is not enough. A DHCP
+        // interface whose DNS servers were set by hand has "Statically Configured DNS Servers:"
+        // instead, but still "WINS servers configured through DHCP:". Both acronyms stay in
+        // capitals in netsh's other languages ("Über DHCP konfigurierte WINS-Server:").
+        if (!line.contains(heading) && line.toLower().contains("dhcp") &&
+            (line.contains("DNS") || line.contains("WINS"))) {
             return true;
         }
     }
@@ -186,20 +190,30 @@ void startHasDHCP(const Host &host, const QString &interfaceName, QObject *conte
         });
 }
 
-hostshell::CommandResult addIpAddress(const Host &host, const QString &interfaceName,
-                                      const QString &ipAddress, const QString &ipMask) {
+AddOutcome addIpAddress(const Host &host, const QString &interfaceName, const QString &ipAddress,
+                        const QString &ipMask) {
     const auto [oldIpAddresses, oldIpMasks] = getIpAddresses(host, interfaceName);
-    hostshell::CommandResult done = host.runCommand(addCommand(interfaceName, ipAddress, ipMask));
+    AddOutcome outcome{host.runCommand(addCommand(interfaceName, ipAddress, ipMask)), {}, {}};
     // An add can cost the interface other addresses (Windows drops the DHCP lease when the
     // interface leaves DHCP), so each one that went missing is put back with its old mask.
     const QStringList newIpAddresses = getIpAddresses(host, interfaceName).first;
+    if (!outcome.result.ok) {
+        return outcome;
+    }
     for (const QString &oldIpAddress : oldIpAddresses) {
-        if (done.ok && !newIpAddresses.contains(oldIpAddress)) {
-            const QString &oldIpMask = oldIpMasks.at(oldIpAddresses.indexOf(oldIpAddress));
-            done = host.runCommand(addCommand(interfaceName, oldIpAddress, oldIpMask));
+        if (!newIpAddresses.contains(oldIpAddress)) {
+            outcome.lost.append(oldIpAddress);
         }
     }
-    return done;
+    for (const QString &lostIpAddress : outcome.lost) {
+        const QString &oldIpMask = oldIpMasks.at(oldIpAddresses.indexOf(lostIpAddress));
+        outcome.result = host.runCommand(addCommand(interfaceName, lostIpAddress, oldIpMask));
+        if (!outcome.result.ok) {
+            break;
+        }
+        outcome.putBack.append(lostIpAddress);
+    }
+    return outcome;
 }
 
 std::optional<hostshell::CommandResult>

@@ -97,6 +97,9 @@ void startDHCPProbes(const Host &host, InterfaceLists lists, QObject *context,
 /// The names of the qualifying interfaces.
 QStringList getNetInterfacesNames(const Host &host);
 
+/// What an info text ends with when the probe finds the interface configured through DHCP.
+inline constexpr QLatin1StringView DHCP_MARK(" [DHCP] ");
+
 /// Info texts and up flags of the qualifying interfaces.
 std::pair<QStringList, QList<bool>> getNetInterfacesInfos(const Host &host);
 
@@ -111,10 +114,19 @@ bool hasDHCP(const Host &host, const QString &interfaceName);
 void startHasDHCP(const Host &host, const QString &interfaceName, QObject *context,
                   std::function<void(bool)> done);
 
+/// What addIpAddress did.
+struct AddOutcome {
+    hostshell::CommandResult result; ///< the last netsh run's
+    /// The addresses the interface had before and lacked after a successful add, in the old
+    /// order; empty when the add itself failed.
+    QStringList lost;
+    /// The first of lost, as many as were added back before a run failed.
+    QStringList putBack;
+};
+
 /// Adds a static address and puts back any address the interface lost on the way.
-/// Returns the last netsh run's result.
-hostshell::CommandResult addIpAddress(const Host &host, const QString &interfaceName,
-                                      const QString &ipAddress, const QString &ipMask);
+AddOutcome addIpAddress(const Host &host, const QString &interfaceName, const QString &ipAddress,
+                        const QString &ipMask);
 
 /// Deletes an address unless it would be the interface's last one; std::nullopt when nothing
 /// was run for that reason.

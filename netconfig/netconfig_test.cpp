@@ -312,6 +312,38 @@ const ProbeCase PROBE_CASES[] = {
      {true, "DHCP enabled: Yes\rStatically Configured DNS Servers: None\r"},
      false},
     {"EmptyReport", {true, ""}, false},
+    {"StaticReport",
+     {true, "    DHCP enabled:                         No\r\n"
+            "    Statically Configured DNS Servers:    10.0.0.1\r\n"
+            "    Statically Configured WINS Servers:   None\r\n"},
+     false},
+    {"DhcpWithDnsServersSetByHand",
+     {true, "    DHCP enabled:                         Yes\r\n"
+            "    Statically Configured DNS Servers:    8.8.8.8\r\n"
+            "    WINS servers configured through DHCP: None\r\n"},
+     true},
+    {"LowerCaseWinsOnDhcpLine",
+     {true, "    wins servers configured through DHCP: None\r\n"},
+     false},
+    // German, in code page 850 ("\x9a" is the capital U with umlaut).
+    {"GermanDhcp",
+     {true, "    DHCP aktiviert:                       Ja\r\n"
+            "    \x9a"
+            "ber DHCP konfigurierte DNS-Server:   10.0.0.1\r\n"
+            "    \x9a"
+            "ber DHCP konfigurierte WINS-Server:  Keine\r\n"},
+     true},
+    {"GermanDhcpWithDnsServersSetByHand",
+     {true, "    DHCP aktiviert:                       Ja\r\n"
+            "    Statisch konfigurierte DNS-Server:    8.8.8.8\r\n"
+            "    \x9a"
+            "ber DHCP konfigurierte WINS-Server:  Keine\r\n"},
+     true},
+    {"GermanStatic",
+     {true, "    DHCP aktiviert:                       Nein\r\n"
+            "    Statisch konfigurierte DNS-Server:    Keine\r\n"
+            "    Statisch konfigurierte WINS-Server:   Keine\r\n"},
+     false},
     {"FailedRunStillCounts", {false, "DNS servers configured through DHCP:  None\r\n"}, true},
     {"CommandCannotStart", {false, "execvp: No such file or directory"}, false},
     {"CommandCannotStartWindows", {false, "The system cannot find the file specified."}, false},
@@ -320,7 +352,7 @@ const ProbeCase PROBE_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Reports, Probe, testing::ValuesIn(PROBE_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_P(Probe, FindsDhcpExactlyWhenADhcpLineSaysDns) {
+TEST_P(Probe, FindsDhcpExactlyWhenADhcpLineSaysDnsOrWins) {
     const ProbeCase &c = GetParam();
     ensureApplication();
     QList<QStringList> commands;
@@ -373,13 +405,18 @@ TEST(Probe, ReadsNetshReportLayoutForDhcpAndStaticInterfaces) {
 }
 
 TEST(Probe, InterfaceNameInTheHeadingIsNotTakenForADhcpLine) {
+    // The fake writes its report as netsh does on this system: on Windows the heading's "é"
+    // is in the console's code page, not in UTF-8.
+    const QString beyondAscii = QStringLiteral("DNSdhcp\u00e9");
     FakeNetsh world({{.name = "DNSdhcp0", .ipv4 = {{"192.168.1.5", "255.255.255.0"}}},
-                     {.name = "DNSdhcp1", .ipv4 = {{"10.0.0.5", "255.0.0.0"}}, .dhcp = true}});
+                     {.name = "DNSdhcp1", .ipv4 = {{"10.0.0.5", "255.0.0.0"}}, .dhcp = true},
+                     {.name = beyondAscii, .ipv4 = {{"10.0.1.5", "255.0.0.0"}}}});
 
     EXPECT_FALSE(hasDHCP(world.host(), "DNSdhcp0"));
     EXPECT_TRUE(hasDHCP(world.host(), "DNSdhcp1"));
+    EXPECT_FALSE(hasDHCP(world.host(), beyondAscii));
     EXPECT_EQ(getNetInterfacesInfos(world.host()).first,
-              (QStringList{"( 192.168.1.5 ) ", "( 10.0.0.5 )  [DHCP] "}));
+              (QStringList{"( 192.168.1.5 ) ", "( 10.0.0.5 )  [DHCP] ", "( 10.0.1.5 ) "}));
 }
 
 TEST(Probe, InventoryMarksDhcpInterfacesOfTheFakeWorld) {
@@ -419,6 +456,8 @@ struct RestoreCase {
     QList<QStringList> commands;
     bool ok;
     QStringList addressesAfter;
+    QStringList lost = {};
+    QStringList putBack = {};
 };
 
 void PrintTo(const RestoreCase &c, std::ostream *os) {
@@ -436,26 +475,33 @@ const RestoreCase RESTORE_CASES[] = {
      {},
      {add(C), add(A), add(B)},
      true,
-     {C.address, A.address, B.address}},
+     {C.address, A.address, B.address},
+     {A.address, B.address},
+     {A.address, B.address}},
     {"OnlyTheLostOneIsReadded",
      {A.address},
      {},
      {add(C), add(A)},
      true,
-     {B.address, C.address, A.address}},
+     {B.address, C.address, A.address},
+     {A.address},
+     {A.address}},
     {"FailedAddRestoresNothing", {A.address, B.address}, 0, {add(C)}, false, {}},
     {"FailedReaddStopsBeforeTheNext",
      {A.address, B.address},
      1,
      {add(C), add(A)},
      false,
-     {C.address}},
+     {C.address},
+     {A.address, B.address}},
     {"FailedLastReaddIsTheResult",
      {A.address, B.address},
      2,
      {add(C), add(A), add(B)},
      false,
-     {C.address, A.address}},
+     {C.address, A.address},
+     {A.address, B.address},
+     {A.address}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Restore, testing::ValuesIn(RESTORE_CASES),
@@ -471,23 +517,26 @@ TEST_P(Restore, PutsBackWhatTheAddTookAway) {
         world.failRun(*c.failing, REFUSED);
     }
 
-    const hostshell::CommandResult result = addIpAddress(world.host(), IFACE, C.address, C.mask);
+    const AddOutcome outcome = addIpAddress(world.host(), IFACE, C.address, C.mask);
 
     EXPECT_EQ(world.commands(), c.commands);
-    EXPECT_EQ(result.ok, c.ok);
+    EXPECT_EQ(outcome.result.ok, c.ok);
     // The result is the last run's: the refusal, or netsh's (empty) success output.
-    EXPECT_EQ(result.output, c.ok ? QByteArray("\r\n") : REFUSED);
+    EXPECT_EQ(outcome.result.output, c.ok ? QByteArray("\r\n") : REFUSED);
     EXPECT_EQ(world.addresses(IFACE), c.addressesAfter);
+    EXPECT_EQ(outcome.lost, c.lost);
+    EXPECT_EQ(outcome.putBack, c.putBack);
 }
 
 TEST(AddIpAddress, NetshRefusingAPresentAddressRestoresNothing) {
     FakeNetsh world(twoAddressWorld());
     world.dropOnNextAdd(IFACE, {B.address});
 
-    const hostshell::CommandResult result = addIpAddress(world.host(), IFACE, A.address, A.mask);
+    const AddOutcome outcome = addIpAddress(world.host(), IFACE, A.address, A.mask);
 
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.output, "The object already exists.\r\n");
+    EXPECT_FALSE(outcome.result.ok);
+    EXPECT_EQ(outcome.result.output, "The object already exists.\r\n");
+    EXPECT_TRUE(outcome.lost.isEmpty());
     EXPECT_EQ(world.commands(), (QList<QStringList>{add(A)}));
     EXPECT_EQ(world.addresses(IFACE), (QStringList{A.address}));
 }
@@ -506,9 +555,9 @@ TEST(AddIpAddress, VanishedInterfaceRestoresNothing) {
     FakeNetsh world(twoAddressWorld());
     world.removeInterface(IFACE);
 
-    const hostshell::CommandResult result = addIpAddress(world.host(), IFACE, C.address, C.mask);
+    const AddOutcome outcome = addIpAddress(world.host(), IFACE, C.address, C.mask);
 
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(outcome.result.ok);
     EXPECT_EQ(world.commands(), (QList<QStringList>{add(C)}));
 }
 

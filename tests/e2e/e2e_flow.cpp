@@ -151,7 +151,7 @@ void runTypicalRequest(const World &world) {
 void addThroughNetsh(const World &world, const QString &interfaceName, const QString &address,
                      const QString &mask, const std::string &expected) {
     const hostshell::CommandResult result =
-        netconfig::addIpAddress(netconfig::systemHost(), interfaceName, address, mask);
+        netconfig::addIpAddress(netconfig::systemHost(), interfaceName, address, mask).result;
     EXPECT_TRUE(result.ok) << result.output.toStdString();
     const std::vector<std::string> now = world.addresses(interfaceName);
     EXPECT_NE(std::find(now.begin(), now.end(), expected), now.end())

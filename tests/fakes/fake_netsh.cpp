@@ -11,9 +11,9 @@ namespace {
 // A literal, not a QString object: the command builders also serve static test tables.
 constexpr QLatin1StringView NETSH("netsh");
 
-/// One line of netsh's output.
+/// One line of netsh's output, in the encoding netsh writes on this system.
 QByteArray line(const QString &text) {
-    return text.toUtf8() + "\r\n";
+    return hostshell::console_bytes(text) + "\r\n";
 }
 
 hostshell::CommandResult failure(const QString &message) {

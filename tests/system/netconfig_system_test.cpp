@@ -60,7 +60,7 @@ TEST_F(RealInventory, InterfaceWhoseNameIsNotUtf8CanBeGivenAnAddress) {
         const rig::ScopedNamespace inside(rig_->pcNamespace());
         ASSERT_TRUE(netconfig::getNetInterfacesNames(host_).contains(shown));
         const hostshell::CommandResult added =
-            netconfig::addIpAddress(host_, shown, "192.168.188.250", "255.255.255.0");
+            netconfig::addIpAddress(host_, shown, "192.168.188.250", "255.255.255.0").result;
         EXPECT_TRUE(added.ok) << added.output.toStdString();
         EXPECT_EQ(netconfig::getIpAddresses(host_, shown).first,
                   (QStringList{"10.66.0.1", "192.168.188.250"}));
@@ -81,7 +81,8 @@ TEST_F(RealInventory, InterfaceThatDhcpBringsNoLeaseStaysListedWithTheDhcpMark) 
     EXPECT_TRUE(linkLocal.match(lists.interfacesInfos[0]).hasMatch())
         << lists.interfacesInfos[0].toStdString();
     // So that the user can still give it a static address from the window.
-    EXPECT_TRUE(netconfig::addIpAddress(host_, "pc0", "192.168.188.250", "255.255.255.0").ok);
+    EXPECT_TRUE(
+        netconfig::addIpAddress(host_, "pc0", "192.168.188.250", "255.255.255.0").result.ok);
     EXPECT_TRUE(netconfig::getIpAddresses(host_, "pc0").first.contains("192.168.188.250"));
 }
 

@@ -11,9 +11,13 @@
 namespace maro {
 
 // inet_pton parses text only, so on Windows it needs no WSAStartup.
-bool isInetAddressText(const char *text) {
-    in6_addr address{}; // room for either family
-    return inet_pton(AF_INET, text, &address) == 1 || inet_pton(AF_INET6, text, &address) == 1;
+bool isIpv6Text(const QString &text) {
+    // The parser reads a C string, which would end early at a NUL inside the text.
+    if (text.contains(QChar::Null)) {
+        return false;
+    }
+    in6_addr address{};
+    return inet_pton(AF_INET6, text.toUtf8().constData(), &address) == 1;
 }
 
 } // namespace maro

@@ -1,11 +1,13 @@
 #pragma once
 
-// The system's IP address parser.
+#include <QString>
+
+// The system's IPv6 address parser.
 
 namespace maro {
 
-/// Whether text is an IPv4 address in dotted-decimal form or an IPv6 address in its standard
-/// text form, as the system's inet_pton reads them.
-bool isInetAddressText(const char *text);
+/// Whether text is an IPv6 address in its standard text form, as the system's inet_pton reads
+/// it.
+bool isIpv6Text(const QString &text);
 
 } // namespace maro

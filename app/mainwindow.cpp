@@ -52,6 +52,15 @@ constexpr int STATUS_PAD_BOTTOM = 6;
 // The whole check of the way to the access point, retries included, ends within this.
 constexpr std::chrono::milliseconds REACH_CHECK_LIMIT(1500);
 
+// Each address row's default octets, leftmost field first: the one place that reads them.
+using Octets = std::array<const char *, 4>;
+constexpr Octets LOCAL_IP_DEFAULTS{DEFAULT_LOCAL_IP_BYTE_3, DEFAULT_LOCAL_IP_BYTE_2,
+                                   DEFAULT_LOCAL_IP_BYTE_1, DEFAULT_LOCAL_IP_BYTE_0};
+constexpr Octets LOCAL_MASK_DEFAULTS{DEFAULT_LOCAL_MASK_BYTE_3, DEFAULT_LOCAL_MASK_BYTE_2,
+                                     DEFAULT_LOCAL_MASK_BYTE_1, DEFAULT_LOCAL_MASK_BYTE_0};
+constexpr Octets AP_IP_DEFAULTS{DEFAULT_AP_IP_BYTE_3, DEFAULT_AP_IP_BYTE_2, DEFAULT_AP_IP_BYTE_1,
+                                DEFAULT_AP_IP_BYTE_0};
+
 // What the inventory's info text reads for an interface without addresses.
 const QString EMPTY_INTERFACE_INFO = QStringLiteral("( ) ");
 
@@ -84,6 +93,14 @@ public:
 
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
+
+QString dottedText(const Octets &octets) {
+    QStringList parts;
+    for (const char *octet : octets) {
+        parts.append(QString::fromUtf8(octet));
+    }
+    return parts.join(u'.');
+}
 
 QString entryText(const QString &name, const QString &info) {
     return name + u' ' + info;
@@ -291,24 +308,13 @@ QWidget *MainWindow::createPanels() {
 
 QFrame *MainWindow::createLocalPanel() {
     QFrame *leftFrame = raisedPanel("leftFrame");
-    QFrame *localIpFrame = createAddressRow({"localIpFrame",
-                                             "localIpLabel",
-                                             TEXT_LOCAL_IP,
-                                             CAPTION_WIDTH,
-                                             "localIpEntry_",
-                                             "localIpLabel_point_",
-                                             {DEFAULT_LOCAL_IP_BYTE_3, DEFAULT_LOCAL_IP_BYTE_2,
-                                              DEFAULT_LOCAL_IP_BYTE_1, DEFAULT_LOCAL_IP_BYTE_0}},
-                                            localIp_);
+    QFrame *localIpFrame =
+        createAddressRow({"localIpFrame", "localIpLabel", TEXT_LOCAL_IP, CAPTION_WIDTH,
+                          "localIpEntry_", "localIpLabel_point_", LOCAL_IP_DEFAULTS},
+                         localIp_);
     QFrame *localMaskFrame =
-        createAddressRow({"localMaskFrame",
-                          "localMaskLabel",
-                          TEXT_LOCAL_MASK,
-                          CAPTION_WIDTH,
-                          "localMaskEntry_",
-                          "localMaskLabel_point_",
-                          {DEFAULT_LOCAL_MASK_BYTE_3, DEFAULT_LOCAL_MASK_BYTE_2,
-                           DEFAULT_LOCAL_MASK_BYTE_1, DEFAULT_LOCAL_MASK_BYTE_0}},
+        createAddressRow({"localMaskFrame", "localMaskLabel", TEXT_LOCAL_MASK, CAPTION_WIDTH,
+                          "localMaskEntry_", "localMaskLabel_point_", LOCAL_MASK_DEFAULTS},
                          localMask_);
     QFrame *localIpButtonsFrame = createLocalButtonsRow();
 
@@ -324,15 +330,9 @@ QFrame *MainWindow::createLocalPanel() {
 
 QFrame *MainWindow::createAccessPointPanel() {
     QFrame *rightFrame = raisedPanel("rightFrame");
-    QFrame *apIpFrame = createAddressRow(
-        {"apIpFrame",
-         "apIpLabel",
-         TEXT_ACCESS_POINT_IP,
-         0,
-         "apIpEntry_",
-         "apIpLabel_point_",
-         {DEFAULT_AP_IP_BYTE_3, DEFAULT_AP_IP_BYTE_2, DEFAULT_AP_IP_BYTE_1, DEFAULT_AP_IP_BYTE_0}},
-        apIp_);
+    QFrame *apIpFrame = createAddressRow({"apIpFrame", "apIpLabel", TEXT_ACCESS_POINT_IP, 0,
+                                          "apIpEntry_", "apIpLabel_point_", AP_IP_DEFAULTS},
+                                         apIp_);
     QFrame *apIpButtonsFrame = createAccessPointButtonsRow();
 
     auto *layout = new QVBoxLayout(rightFrame);
@@ -496,9 +496,7 @@ void MainWindow::checkAccessPoint(const QString &address, const QString &prefix)
     // The subnet is the one Add IP would put the local address in.
     QString mask = localMask_.dottedText();
     if (!isNetmaskText(mask)) {
-        mask = QStringList{DEFAULT_LOCAL_MASK_BYTE_3, DEFAULT_LOCAL_MASK_BYTE_2,
-                           DEFAULT_LOCAL_MASK_BYTE_1, DEFAULT_LOCAL_MASK_BYTE_0}
-                   .join(u'.');
+        mask = dottedText(LOCAL_MASK_DEFAULTS);
     }
     jobs_.check(
         [host = host_, name, address, mask] {

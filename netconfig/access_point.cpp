@@ -1,3 +1,4 @@
+#include "ipv4_text.h"
 #include "netconfig.h"
 
 #include <bit>
@@ -13,35 +14,6 @@ using Clock = std::chrono::steady_clock;
 // A fresh address may take a moment before it can be used (Windows checks it for duplicates
 // first); the probe is asked again this often until the limit is reached.
 constexpr std::chrono::milliseconds NOT_READY_PAUSE(100);
-
-/// The value of a dotted-decimal IPv4 text: four parts of 0 to 255, digits only.
-std::optional<quint32> ipv4Value(const QString &text) {
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4) {
-        return std::nullopt;
-    }
-    quint32 value = 0;
-    for (const QString &part : parts) {
-        bool digits = !part.isEmpty() && part.size() <= 3;
-        for (const QChar c : part) {
-            digits = digits && c >= u'0' && c <= u'9';
-        }
-        const uint octet = part.toUInt();
-        if (!digits || octet > 255) {
-            return std::nullopt;
-        }
-        value = value << 8 | octet;
-    }
-    return value;
-}
-
-QString ipv4Text(quint32 value) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(value >> 24)
-        .arg(value >> 16 & 0xff)
-        .arg(value >> 8 & 0xff)
-        .arg(value & 0xff);
-}
 
 /// The interface's first IPv4 address inside subnet/mask, or an empty text.
 QString addressInSubnet(const InterfaceAddresses &iface, quint32 subnet, quint32 mask) {

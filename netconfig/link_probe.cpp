@@ -1,5 +1,6 @@
 #include "link_probe.h"
 
+#include "ipv4_text.h"
 #include "link_probe_platform.h"
 
 #include <algorithm>
@@ -19,12 +20,13 @@ struct Attempt {
     LinkAnswer answer = LinkAnswer::Silent;
 };
 
-// inet_pton parses text only, so on Windows it needs no Winsock session.
 std::optional<in_addr> ipv4Address(const QString &text) {
-    in_addr address{};
-    if (::inet_pton(AF_INET, text.toLatin1().constData(), &address) != 1) {
+    const std::optional<quint32> value = ipv4Value(text);
+    if (!value) {
         return std::nullopt;
     }
+    in_addr address{};
+    address.s_addr = htonl(*value);
     return address;
 }
 

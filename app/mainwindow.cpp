@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "access_point.h"
 #include "resources.h"
 #include "texts.h"
 #include "validation.h"

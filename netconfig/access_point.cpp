@@ -1,5 +1,6 @@
+#include "access_point.h"
+
 #include "ipv4_text.h"
-#include "netconfig.h"
 
 #include <bit>
 #include <optional>

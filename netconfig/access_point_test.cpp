@@ -1,5 +1,5 @@
+#include "access_point.h"
 #include "fake_netsh.h"
-#include "netconfig.h"
 #include "test_printers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The inventory and the probe against a real kernel: the rig's pc namespace, the real
 // interface query and the Linux netsh.
 
+#include "access_point.h"
 #include "netconfig.h"
 #include "rig_fixture.h"
 

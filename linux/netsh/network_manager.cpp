@@ -27,6 +27,9 @@ constexpr std::uint32_t device_state_unmanaged = 10;
 constexpr std::uint32_t connection_flag_external = 0x8;
 constexpr std::uint32_t update_flag_in_memory = 0x2;
 constexpr std::uint32_t reapply_preserve_external_ip = 0x1;
+constexpr const char *unknown_device_error = "org.freedesktop.NetworkManager.UnknownDevice";
+// NM answers its first question within milliseconds when it runs at all.
+constexpr std::uint64_t first_answer_timeout_usec = 5'000'000;
 
 // NM rewrites an interface's addresses in one go (it drops and re-adds its lease behind a new
 // static address within a millisecond); this long without an address event means it is done.
@@ -299,17 +302,29 @@ result<backend_ptr> network_manager_backend(const bus_connection &bus, const tar
     if (!*runs) {
         return backend_ptr();
     }
+    // NM knows a device by the kernel's own name only, never by an alternative one; and a name
+    // that is not UTF-8 cannot be one of its devices (nor be sent on the bus).
+    const std::string &name = on.found.name;
+    if (!is_utf8(name)) {
+        return backend_ptr();
+    }
     const auto call = bus.method(nm_name, nm_path, nm_name, "GetDeviceByIpIface");
     if (!call) {
         return call.error();
     }
-    if (const int code = sd->message_append(call->get(), "s", on.name.c_str()); code < 0) {
+    if (const int code = sd->message_append(call->get(), "s", name.c_str()); code < 0) {
         return bus_failure("build NetworkManager's settings", code);
     }
-    const auto found = bus.send(*call, "Cannot ask NetworkManager");
-    if (!found) {
-        // It knows no device of that name.
+    // An NM that owns its name but does not answer is stopped or stuck: guessing that it does
+    // not manage the interface would configure it behind NM's back.
+    const auto found =
+        bus.send(*call, "NetworkManager runs but does not answer about " + quoted(on.name),
+                 first_answer_timeout_usec, unknown_device_error);
+    if (!found && found.error().kind == problem_kind::not_found) {
         return backend_ptr();
+    }
+    if (!found) {
+        return found.error();
     }
     const char *path = nullptr;
     if (const int code = sd->message_read(found->get(), "o", &path); code < 0) {

@@ -31,10 +31,11 @@ public:
     ~bus_error() { sd->error_free(&error_); }
 
     sd_bus_error *get() { return &error_; }
+    bool is(const char *name) const { return sd->error_has_name(&error_, name) != 0; }
     bool denied() const {
         const std::string_view name = error_.name != nullptr ? error_.name : "";
-        return sd->error_has_name(&error_, SD_BUS_ERROR_ACCESS_DENIED) != 0 ||
-               name.ends_with(".PermissionDenied") || name.ends_with(".NotAuthorized");
+        return is(SD_BUS_ERROR_ACCESS_DENIED) || name.ends_with(".PermissionDenied") ||
+               name.ends_with(".NotAuthorized");
     }
     std::string text(int code) const {
         if (error_.message != nullptr && *error_.message != '\0') {
@@ -135,7 +136,7 @@ result<message_ptr> bus_connection::method(const char *destination, const char *
 }
 
 result<message_ptr> bus_connection::send(const message_ptr &call, const std::string &what,
-                                         std::uint64_t timeout_usec) const {
+                                         std::uint64_t timeout_usec, const char *missing) const {
     bus_error error;
     sd_bus_message *reply = nullptr;
     if (const int code = sd->call(bus_.get(), call.get(), timeout_usec, error.get(), &reply);
@@ -143,7 +144,9 @@ result<message_ptr> bus_connection::send(const message_ptr &call, const std::str
         if (error.denied()) {
             return problem{elevation_required, problem_kind::denied};
         }
-        return problem{what + ": " + error.text(code) + "."};
+        return problem{what + ": " + error.text(code) + ".", missing != nullptr && error.is(missing)
+                                                                 ? problem_kind::not_found
+                                                                 : problem_kind::other};
     }
     return message_ptr(reply);
 }

@@ -56,9 +56,11 @@ public:
     result<message_ptr> method(const char *destination, const char *path, const char *interface,
                                const char *member) const;
 
-    /// The call's reply; what says what failed when there is none.
+    /// The call's reply; what says what failed when there is none. A failure by the D-Bus
+    /// error named missing (when given) is of kind not_found.
     result<message_ptr> send(const message_ptr &call, const std::string &what,
-                             std::uint64_t timeout_usec = call_timeout_usec) const;
+                             std::uint64_t timeout_usec = call_timeout_usec,
+                             const char *missing = nullptr) const;
 
     template <typename... Arguments>
     result<message_ptr> call(const char *destination, const char *path, const char *interface,

@@ -8,6 +8,9 @@ namespace netsh {
 /// The text with every control character replaced by '?', so that a message stays one line.
 std::string printable(std::string_view text);
 
+/// Whether the text is well-formed UTF-8.
+bool is_utf8(std::string_view text);
+
 /// printable(text) in double quotes.
 std::string quoted(std::string_view text);
 

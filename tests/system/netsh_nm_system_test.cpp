@@ -87,23 +87,20 @@ std::vector<std::string> defaultRoutes(const rig::Rig &network) {
     return lines(network.runInPc({"ip", "-4", "route", "show", "default"}).output);
 }
 
-// The programs running in the pc namespace, by name.
-std::vector<std::string> programsInPc(const rig::Rig &network) {
-    std::vector<std::string> names;
+// The process of that name running in the pc namespace; empty when none does.
+std::string pidInPc(const rig::Rig &network, const std::string &program) {
     std::istringstream pids(rig::run({"ip", "netns", "pids", network.pcNamespace()}).output);
     for (std::string pid; pids >> pid;) {
         std::ifstream comm("/proc/" + pid + "/comm");
-        std::string name;
-        if (std::getline(comm, name)) {
-            names.push_back(name);
+        if (std::string name; std::getline(comm, name) && name == program) {
+            return pid;
         }
     }
-    return names;
+    return "";
 }
 
 bool runs(const rig::Rig &network, const std::string &program) {
-    const auto names = programsInPc(network);
-    return std::find(names.begin(), names.end(), program) != names.end();
+    return !pidInPc(network, program).empty();
 }
 
 std::string profileIpv4(const rig::Rig &network) {
@@ -369,6 +366,70 @@ TEST_F(NetshBesideNetworkManager, ExternallyConfiguredLoopbackStaysNetshsOwn) {
     EXPECT_EQ(refused.output, "DHCP cannot be enabled on the loopback interface \"lo\".\n");
     const rig::RunResult shown = netsh(*rig_, {"show", "config", "lo"});
     EXPECT_NE(shown.output.find("DHCP enabled:                         No"), std::string::npos)
+        << shown.output;
+}
+
+// NM knows devices by the kernel's names only; an alternative name reaches NM's profile all
+// the same, and no client of netsh's starts beside NM's.
+TEST_F(NetshBesideNetworkManager, AlternativeNameGoesThroughNetworkManager) {
+    ASSERT_EQ(
+        rig_->runInPc({"ip", "link", "property", "add", "dev", "pc0", "altname", "pcalt"}).status,
+        0);
+    const rig::RunResult shown = netsh(*rig_, {"show", "config", "pcalt"});
+    EXPECT_NE(shown.output.find("DHCP enabled:                         Yes"), std::string::npos)
+        << shown.output;
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", "pcalt", "192.168.188.250", "255.255.255.0"});
+    ASSERT_EQ(added.status, 0) << added.output;
+    EXPECT_NE(profileIpv4(*rig_).find(staticAddress), std::string::npos) << profileIpv4(*rig_);
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pcalt", "dhcp"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
+}
+
+// A stopped NM still owns its bus name. Taking its silence for "not managed" would configure
+// pc0 behind NM's back; waiting out its whole call timeout would look hung. The bound on how
+// long the answer takes is itself what is tested here.
+TEST_F(NetshBesideNetworkManager, NetworkManagerThatDoesNotAnswerFailsTheCommandSoon) {
+    const std::string pid = pidInPc(*rig_, "NetworkManager");
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(rig::run({"kill", "-STOP", pid}).status, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", "config", "pc0"},
+        {"set", "address", "pc0", "dhcp"},
+        {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"}};
+    for (const auto &arguments : commands) {
+        const auto start = std::chrono::steady_clock::now();
+        const rig::RunResult result = netsh(*rig_, arguments);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << arguments[0];
+        EXPECT_EQ(result.status, 1) << arguments[0];
+        EXPECT_NE(result.output.find("NetworkManager runs but does not answer"), std::string::npos)
+            << result.output;
+    }
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
+    ASSERT_EQ(rig::run({"kill", "-CONT", pid}).status, 0);
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+}
+
+// A name that is not UTF-8 cannot be an NM device: netsh configures such an interface itself.
+TEST_F(NetshBesideNetworkManager, NameThatIsNotUtf8GoesThroughTheKernel) {
+    const std::string name = "pc\xff";
+    ASSERT_EQ(
+        rig_->runInPc({"ip", "link", "add", "name", name, "type", "veth", "peer", "name", "pcpeer"})
+            .status,
+        0);
+    ASSERT_EQ(rig_->runInPc({"ip", "link", "set", name, "up"}).status, 0);
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", name, "10.77.9.1", "255.255.255.0"});
+    EXPECT_EQ(added.status, 0) << added.output;
+    EXPECT_EQ(rig_->pcAddresses(name), Addresses{"10.77.9.1/24"});
+    const rig::RunResult shown = netsh(*rig_, {"show", "config", name});
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    EXPECT_NE(shown.output.find("IP Address:                           10.77.9.1"),
+              std::string::npos)
         << shown.output;
 }
 

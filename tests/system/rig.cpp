@@ -304,6 +304,21 @@ void Rig::moveApAddress(const std::string &apInterface) {
     }
 }
 
+void Rig::moveAccessPoint(const std::string &addressWithPrefix) {
+    const Outcome moved = runScript({"move-ap", id_, addressWithPrefix});
+    if (moved.status != 0) {
+        throw std::runtime_error(failure("move-ap", moved));
+    }
+    apAddressHolder_.clear();
+}
+
+void Rig::announce(const std::string &addressWithPrefix) {
+    const Outcome announced = runScript({"announce", id_, addressWithPrefix});
+    if (announced.status != 0) {
+        throw std::runtime_error(failure("announce", announced));
+    }
+}
+
 void Rig::serveDhcp(const std::vector<std::string> &arguments) {
     std::vector<std::string> command{"dhcp", id_, DHCP_SERVER_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());

@@ -67,6 +67,14 @@ public:
     /// that nothing answers at it any more. The AP answers ARP only on the interface holding it.
     void moveApAddress(const std::string &apInterface);
 
+    /// Gives the AP addressWithPrefix ("192.168.1.1/24") on ap0 in place of its IPv4 addresses
+    /// there, its web page served at that address; the DHCP server stays as it is.
+    void moveAccessPoint(const std::string &addressWithPrefix);
+
+    /// Adds addressWithPrefix to ap0 and announces it by one gratuitous ARP, as a device does
+    /// that has just started.
+    void announce(const std::string &addressWithPrefix);
+
     /// Replaces the AP's DHCP server by one that offers and acknowledges exactly what
     /// arguments say, unchecked (options of tests/system/dhcp_server.cpp: --offer ADDR,
     /// --mask MASK, --router ADDR, --dns ADDR, --lease SECONDS). Calling it again replaces

@@ -12,6 +12,12 @@
 #   rig.sh extra ID N   add N more interfaces pcK to the pc namespace, each up with 10.77.K.1/24
 #                       and its peer apK in the ap namespace
 #   rig.sh stop-web ID  end the web server; the address stays and port 80 refuses connections
+#   rig.sh move-ap ID ADDR/PREFIX
+#                       give the access point ADDR/PREFIX on ap0 in place of its IPv4 addresses
+#                       there, with its web page served at ADDR (the DHCP server stays as it is)
+#   rig.sh announce ID ADDR/PREFIX
+#                       add ADDR/PREFIX to ap0 and announce it by one gratuitous ARP, as a
+#                       device does that has just started
 #   rig.sh dhcp ID SERVER [ARG...]
 #                       replace the AP's DHCP server by the program SERVER, started in the ap
 #                       namespace as: SERVER --interface ap0 --server AP --log LOG ARG...
@@ -49,6 +55,7 @@ die() {
 
 usage() {
     die "usage: rig.sh check [nm|networkd] | up ID | extra ID COUNT | stop-web ID" \
+        "| move-ap ID ADDR/PREFIX | announce ID ADDR/PREFIX" \
         "| dhcp ID SERVER [ARG...] | nm ID [unmanaged] | networkd ID | down ID | sweep"
 }
 
@@ -97,9 +104,14 @@ wait_for() {
     die "$what did not answer within $((tries / 10)) s"
 }
 
+# page_answers NS [ADDRESS]: whether the web page answers at ADDRESS (the AP address).
 page_answers() {
-    [[ $(ip netns exec "$1" curl -sf --noproxy '*' --max-time 1 "http://$AP_ADDRESS/") == \
+    [[ $(ip netns exec "$1" curl -sf --noproxy '*' --max-time 1 "http://${2:-$AP_ADDRESS}/") == \
         *"$PAGE_MARKER"* ]]
+}
+
+valid_address_with_prefix() {
+    [[ $1 =~ ^([0-9]{1,3}\.){3}[0-9]{1,3}/[0-9]{1,2}$ ]]
 }
 
 dhcp_listens() {
@@ -257,6 +269,36 @@ cmd_stop_web() {
     fi
     kill "$pid"
     wait_for "the end of the web server" web_closed "$ap"
+}
+
+cmd_move_ap() {
+    local id=$1 address=$2 ap state pid
+    require_id "$id"
+    valid_address_with_prefix "$address" || die "bad address '$address' (expected ADDR/PREFIX)"
+    ap=$(ap_ns "$id")
+    state=$STATE_ROOT/$id
+    ns_exists "$ap" || die "no rig $id"
+    pid=$(cat "$state/httpd.pid" 2>/dev/null || true)
+    if [[ $pid =~ ^[0-9]+$ ]] && ns_pids "$ap" | grep -qx "$pid"; then
+        kill "$pid"
+        wait_for "the end of the web server" web_closed "$ap"
+    fi
+    ip -4 -n "$ap" addr flush dev ap0
+    ip -n "$ap" addr add "$address" dev ap0
+    ip netns exec "$ap" busybox httpd -f -p "${address%/*}:80" -h "$state/www" \
+        </dev/null >"$state/httpd.log" 2>&1 &
+    printf '%s\n' "$!" >"$state/httpd.pid"
+    wait_for "the web page at ${address%/*}" page_answers "$ap" "${address%/*}"
+}
+
+cmd_announce() {
+    local id=$1 address=$2 ap
+    require_id "$id"
+    valid_address_with_prefix "$address" || die "bad address '$address' (expected ADDR/PREFIX)"
+    ap=$(ap_ns "$id")
+    ns_exists "$ap" || die "no rig $id"
+    ip -n "$ap" addr add "$address" dev ap0
+    ip netns exec "$ap" busybox arping -U -c 1 -I ap0 "${address%/*}" >/dev/null
 }
 
 server_gone() {
@@ -542,6 +584,11 @@ stop-web)
     [[ $# -eq 2 ]] || usage
     require_netns
     cmd_stop_web "$2"
+    ;;
+move-ap | announce)
+    [[ $# -eq 3 ]] || usage
+    require_netns
+    "cmd_${1/-/_}" "$2" "$3"
     ;;
 dhcp)
     [[ $# -ge 3 ]] || usage

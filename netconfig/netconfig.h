@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace netconfig {
@@ -55,11 +56,29 @@ using AddressProbe =
     std::function<QList<LinkAnswer>(const QList<LinkProbe> &probes, const QString &address,
                                     std::chrono::steady_clock::time_point deadline)>;
 
+/// Something a search found on an interface's link where the access point was expected.
+struct ApCandidate {
+    QString address;
+    bool webPage = false; ///< a web server accepts connections on port 80
+    /// Empty when the address lies in one of the interface's subnets. Otherwise a free address
+    /// of its /24, which nothing on the link answered for, for the interface to take.
+    QString localAddress = {};
+
+    friend bool operator==(const ApCandidate &, const ApCandidate &) = default;
+};
+
+/// Looks for the access point on one interface's link, within budget, unless stop is requested
+/// first; what it found, best first.
+using AccessPointSearch =
+    std::function<QList<ApCandidate>(const QString &interfaceName, const QString &apAddress,
+                                     std::chrono::milliseconds budget, std::stop_token stop)>;
+
 /// Receives the result of a command started through Host::startCommand.
 using CommandCallback = std::function<void(hostshell::CommandResult)>;
 
 /// The operating system as this library sees it: the interface query, the command runner
-/// (blocking and asynchronous) and the probe that asks an address on the link.
+/// (blocking and asynchronous), the probe that asks an address on the link and the search of the
+/// link.
 struct Host {
     std::function<InterfaceSnapshot()> queryInterfaces;
     /// Runs a command to its end.
@@ -70,6 +89,8 @@ struct Host {
     std::function<void(const QStringList &, QObject *context, CommandCallback)> startCommand;
     /// Asks an address on the link, for the way to the access point.
     AddressProbe probeAddress = {};
+    /// Looks for the access point where nothing answers at its address.
+    AccessPointSearch findAccessPoint = {};
 };
 
 /// The real system: its interface query, safe_subprocess and start_subprocess.

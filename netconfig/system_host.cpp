@@ -1,3 +1,4 @@
+#include "ap_search.h"
 #include "link_probe.h"
 #include "netconfig.h"
 #include "system_host_platform.h"
@@ -23,6 +24,12 @@ Host systemHost() {
                                         std::move(done));
         },
         detail::probeAddress,
+        [](const QString &interfaceName, const QString &apAddress, std::chrono::milliseconds budget,
+           std::stop_token stop) {
+            const std::unique_ptr<SearchLink> link = detail::openSearchLink(interfaceName);
+            return searchAccessPoint(detail::querySystemInterfaces(), interfaceName, apAddress,
+                                     *link, budget, std::move(stop));
+        },
     };
 }
 

@@ -95,7 +95,17 @@ Host FakeNetsh::host() {
         },
         [this](const QList<LinkProbe> &probes, const QString &address,
                std::chrono::steady_clock::time_point) { return probeAddress(probes, address); },
+        [this](const QString &interfaceName, const QString &apAddress,
+               std::chrono::milliseconds budget,
+               std::stop_token) { return findAccessPoint(interfaceName, apAddress, budget); },
     };
+}
+
+QList<ApCandidate> FakeNetsh::findAccessPoint(const QString &interfaceName,
+                                              const QString &apAddress,
+                                              std::chrono::milliseconds budget) {
+    searchCalls_.append({interfaceName, apAddress, budget});
+    return searchResult_;
 }
 
 QList<LinkAnswer> FakeNetsh::probeAddress(const QList<LinkProbe> &probes, const QString &address) {
@@ -271,6 +281,7 @@ void FakeNetsh::clearRecords() {
     commands_.clear();
     queryCount_ = 0;
     probeCalls_.clear();
+    searchCalls_.clear();
 }
 
 } // namespace netconfig::fakes

@@ -57,6 +57,15 @@ struct FakeProbe {
     friend bool operator==(const FakeProbe &, const FakeProbe &) = default;
 };
 
+/// One call of the fake access point search.
+struct FakeSearch {
+    QString interfaceName;
+    QString apAddress;
+    std::chrono::milliseconds budget;
+
+    friend bool operator==(const FakeSearch &, const FakeSearch &) = default;
+};
+
 /// The argument lists the library sends, "netsh" first.
 QStringList addAddressCommand(const QString &name, const QString &address, const QString &mask);
 QStringList deleteAddressCommand(const QString &name, const QString &address);
@@ -118,6 +127,14 @@ public:
     /// Every probe so far, in order.
     const QList<FakeProbe> &probeCalls() const { return probeCalls_; }
 
+    /// The access point search: hands back searchResult() at once. Recorded in searchCalls().
+    QList<ApCandidate> findAccessPoint(const QString &interfaceName, const QString &apAddress,
+                                       std::chrono::milliseconds budget);
+    /// What the search finds. Tests may change it between calls.
+    QList<ApCandidate> &searchResult() { return searchResult_; }
+    /// Every search so far, in order.
+    const QList<FakeSearch> &searchCalls() const { return searchCalls_; }
+
     /// Makes the run at position index of commands() (0 for the first) fail with exactly
     /// output as its output, without touching the table.
     void failRun(int index, QByteArray output);
@@ -133,8 +150,8 @@ public:
     const QList<QStringList> &commands() const { return commands_; }
     /// How many times the interface query was taken.
     int queryCount() const { return queryCount_; }
-    /// Forgets the recorded commands, queries and probes; failRun indexes then count from 0
-    /// again.
+    /// Forgets the recorded commands, queries, probes and searches; failRun indexes then count
+    /// from 0 again.
     void clearRecords();
 
 private:
@@ -155,6 +172,8 @@ private:
     int queryCount_ = 0;
     FakeAccessPoint accessPoint_;
     QList<FakeProbe> probeCalls_;
+    QList<ApCandidate> searchResult_;
+    QList<FakeSearch> searchCalls_;
     QList<FailRule> failRules_;
     QList<DropRule> dropRules_;
 };

@@ -7,8 +7,10 @@
 
 #include <QRegularExpression>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 namespace {
@@ -221,3 +223,111 @@ INSTANTIATE_TEST_SUITE_P(Rig, RealReach, testing::ValuesIn(REACH_SCENES),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// --- Looking for the access point where nothing answers at its address ---------------------
+
+const std::chrono::milliseconds SEARCH_BUDGET(2000);
+
+struct SearchScene {
+    const char *name;
+    std::function<void(rig::Rig &)> arrange;
+    QList<netconfig::ApCandidate> expected;
+    /// The address and mask at which the check finds the access point afterwards, with the
+    /// local address that the search offered added to pc0; none when nothing was found.
+    const char *reachableAt = nullptr;
+};
+
+void PrintTo(const SearchScene &scene, std::ostream *os) {
+    *os << scene.name;
+}
+
+const SearchScene SEARCH_SCENES[] = {
+    {"MovedWithinTheSubnet",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.moveAccessPoint("192.168.188.1/24");
+     },
+     {{"192.168.188.1", true}},
+     "192.168.188.1"},
+    {"InAnotherSubnet",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.moveAccessPoint("192.168.1.1/24");
+     },
+     {{"192.168.1.1", false, "192.168.1.250"}},
+     "192.168.1.1"},
+    {"NoAccessPointOnTheLink",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.moveApAddress("");
+     },
+     {}},
+};
+
+class RealSearch : public RealInventory, public testing::WithParamInterface<SearchScene> {
+protected:
+    QList<netconfig::ApCandidate> search() {
+        return host_.findAccessPoint("pc0", QString::fromLatin1(rig::Rig::apAddress), SEARCH_BUDGET,
+                                     {});
+    }
+};
+
+TEST_P(RealSearch, FindsTheAccessPointOnTheLink) {
+    const SearchScene &scene = GetParam();
+    ASSERT_NO_FATAL_FAILURE(scene.arrange(*rig_));
+    const rig::ScopedNamespace inside(rig_->pcNamespace());
+
+    const auto start = std::chrono::steady_clock::now();
+    const QList<netconfig::ApCandidate> found = search();
+    EXPECT_LE(std::chrono::steady_clock::now() - start, SEARCH_BUDGET + std::chrono::seconds(1));
+    EXPECT_EQ(found, scene.expected);
+    if (scene.reachableAt == nullptr || found.isEmpty()) {
+        return;
+    }
+    if (!found.first().localAddress.isEmpty()) {
+        inPc({"ip", "addr", "add", found.first().localAddress.toStdString() + "/24", "dev", "pc0"});
+    }
+    EXPECT_EQ(netconfig::checkAccessPoint(host_, "pc0", scene.reachableAt, "255.255.255.0",
+                                          std::chrono::milliseconds(1500))
+                  .reach,
+              netconfig::ApReach::Reachable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, RealSearch, testing::ValuesIn(SEARCH_SCENES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RealSearch, HearsADeviceThatAnnouncesItselfFromAnAddressNotOnTheList) {
+    addressPc0(*rig_);
+    rig_->moveApAddress("");
+    const rig::ScopedNamespace inside(rig_->pcNamespace());
+    // The device starts while the search listens.
+    std::thread device([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        rig_->announce("172.31.7.1/24");
+    });
+    const QList<netconfig::ApCandidate> found = search();
+    device.join();
+    EXPECT_EQ(found, (QList<netconfig::ApCandidate>{{"172.31.7.1", false, "172.31.7.250"}}));
+}
+
+std::uint64_t sentPackets(const rig::Rig &net, const std::string &interfaceName) {
+    const rig::RunResult read =
+        net.runInPc({"cat", "/sys/class/net/" + interfaceName + "/statistics/tx_packets"});
+    return read.status == 0 ? std::stoull(read.output) : 0;
+}
+
+TEST_F(RealSearch, SendsNothingThroughAnotherInterface) {
+    rig_->addExtraInterfaces(1);
+    addressPc0(*rig_);
+    inPc({"ip", "addr", "add", "192.168.1.250/24", "dev", "pc1"});
+    // IPv6 would speak up on its own (router solicitations) and blur the count.
+    inPc({"sysctl", "-qw", "net.ipv6.conf.pc1.disable_ipv6=1"});
+    rig_->moveApAddress("");
+    const std::uint64_t before = sentPackets(*rig_, "pc1");
+    {
+        const rig::ScopedNamespace inside(rig_->pcNamespace());
+        EXPECT_TRUE(search().isEmpty());
+    }
+    EXPECT_GT(sentPackets(*rig_, "pc0"), 250u) << "the search swept pc0's subnet";
+    EXPECT_EQ(sentPackets(*rig_, "pc1"), before);
+}

@@ -1,0 +1,358 @@
+#include "ap_search.h"
+
+#include "ipv4_text.h"
+
+#include <QHash>
+#include <algorithm>
+#include <bit>
+#include <deque>
+
+namespace netconfig {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int SWEPT_PREFIX = 24;
+constexpr quint32 SUBNET_24 = 0xffffff00;
+// The offered local addresses' last octets, as the window's default local address has it.
+constexpr std::array<quint32, 5> LOCAL_OCTETS = {250, 249, 248, 247, 246};
+
+// An asked address that has said nothing for this long is taken as silent when deciding
+// whether the search can end early: on a link, an answer takes milliseconds.
+constexpr std::chrono::milliseconds SETTLE_TIME(500);
+// How long a probe for a free local address waits for an answer before the address counts as
+// free; a subnet first heard of later than this before the end is not offered.
+constexpr std::chrono::milliseconds FREE_WAIT(200);
+// The longest single wait, so that a stop request ends the search at once.
+constexpr std::chrono::milliseconds WAIT_SLICE(20);
+
+quint32 prefixMask(int prefix) {
+    return prefix == 0 ? 0 : ~quint32{0} << (32 - prefix);
+}
+
+int prefixLength(quint32 mask) {
+    return std::countl_one(mask);
+}
+
+/// One IPv4 subnet of an interface, whatever its size.
+struct Subnet {
+    quint32 network;
+    quint32 mask;
+};
+
+bool inAny(const QList<Subnet> &subnets, quint32 address) {
+    return std::any_of(subnets.begin(), subnets.end(), [address](const Subnet &subnet) {
+        return (address & subnet.mask) == subnet.network;
+    });
+}
+
+/// One address of a swept subnet and what it said.
+struct Target {
+    quint32 source;
+    quint32 address;
+    std::optional<Clock::time_point> asked;
+    std::optional<LinkEvent::Kind> said; ///< WebServer, NoWebServer or Silent
+    bool heard = false;                  ///< its ARP was heard meanwhile
+
+    bool settled(Clock::time_point now) const {
+        return said || (asked && now - *asked >= SETTLE_TIME);
+    }
+};
+
+/// What goes out next: an ask of a swept address or an ARP probe.
+struct Request {
+    qsizetype target; ///< into the targets, or -1 for a probe
+    quint32 probed;
+};
+
+/// A search under way.
+class Search {
+public:
+    Search(SearchLink &link, Clock::time_point deadline) : link_(link), deadline_(deadline) {}
+
+    void plan(const InterfaceSnapshot &snapshot, const QString &interfaceName, quint32 apAddress);
+    void run(const std::stop_token &stop);
+    QList<ApCandidate> candidates();
+
+private:
+    void send(Clock::time_point now);
+    void take(const LinkEvent &event, Clock::time_point now);
+    void hear(quint32 sender, Clock::time_point now);
+    bool outranked(Clock::time_point now) const;
+
+    SearchLink &link_;
+    Clock::time_point deadline_;
+    QSet<quint32> own_;     ///< the PC's own addresses, on any interface
+    QList<Subnet> subnets_; ///< the selected interface's subnets, whatever their size
+    QList<Target> targets_; ///< the swept addresses, in the order they are asked
+    QHash<quint32, qsizetype> targetAt_;
+    quint32 apAddress_ = 0;
+    std::deque<Request> queue_;
+    Clock::time_point nextSend_;
+    /// Heard on the link outside the swept subnets, and the /24s they lie in.
+    QList<quint32> others_;
+    QHash<quint32, QSet<quint32>> taken_;
+    /// When each free-address probe went out.
+    QHash<quint32, Clock::time_point> choiceProbed_;
+};
+
+void Search::plan(const InterfaceSnapshot &snapshot, const QString &interfaceName,
+                  quint32 apAddress) {
+    apAddress_ = apAddress;
+    for (const InterfaceAddresses &iface : snapshot.interfaces) {
+        for (const AddressRecord &record : iface.records) {
+            const std::optional<quint32> address = ipv4Value(record.address);
+            if (record.family != AddressFamily::IPv4 || !address) {
+                continue;
+            }
+            own_.insert(*address);
+            if (iface.name == interfaceName) {
+                const quint32 mask = ipv4Value(record.netmask).value_or(~quint32{0});
+                subnets_.append({*address & mask, mask});
+            }
+        }
+    }
+    const auto selected =
+        std::find_if(snapshot.interfaces.begin(), snapshot.interfaces.end(),
+                     [&](const InterfaceAddresses &iface) { return iface.name == interfaceName; });
+    if (selected == snapshot.interfaces.end()) {
+        return;
+    }
+    QList<Subnet> swept;
+    for (const SweptSubnet &subnet : sweptSubnets(*selected)) {
+        swept.append({subnet.network, prefixMask(subnet.prefix)});
+        for (const quint32 address : subnetHosts(subnet)) {
+            if (!own_.contains(address) && address != apAddress && !targetAt_.contains(address)) {
+                targetAt_.insert(address, targets_.size());
+                targets_.append({subnet.source, address, {}, {}});
+            }
+        }
+    }
+    if (link_.canProbe()) {
+        for (const char *text : FACTORY_DEFAULT_ADDRESSES) {
+            const quint32 address = ipv4Value(QString::fromLatin1(text)).value_or(0);
+            if (!inAny(swept, address) && !own_.contains(address) && address != apAddress) {
+                queue_.push_back({-1, address});
+            }
+        }
+    }
+    for (qsizetype i = 0; i < targets_.size(); ++i) {
+        queue_.push_back({i, 0});
+    }
+}
+
+void Search::run(const std::stop_token &stop) {
+    nextSend_ = Clock::now();
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        if (now >= deadline_ || stop.stop_requested()) {
+            return;
+        }
+        if (!queue_.empty() && now >= nextSend_) {
+            send(now);
+        }
+        Clock::time_point until = std::min(deadline_, now + WAIT_SLICE);
+        if (!queue_.empty()) {
+            until = std::min(until, nextSend_);
+        }
+        const QList<LinkEvent> events = link_.wait(until);
+        now = Clock::now();
+        for (const LinkEvent &event : events) {
+            take(event, now);
+        }
+        if (outranked(now)) {
+            return;
+        }
+    }
+}
+
+void Search::send(Clock::time_point now) {
+    const Request request = queue_.front();
+    queue_.pop_front();
+    if (request.target < 0) {
+        link_.probe(request.probed);
+        if (const auto choice = choiceProbed_.find(request.probed); choice != choiceProbed_.end()) {
+            *choice = now;
+        }
+    } else {
+        Target &target = targets_[request.target];
+        target.asked = now;
+        link_.ask(target.source, target.address);
+    }
+    nextSend_ = now + SEARCH_REQUEST_INTERVAL;
+}
+
+void Search::take(const LinkEvent &event, Clock::time_point now) {
+    if (event.kind == LinkEvent::Kind::Heard) {
+        hear(event.address, now);
+        return;
+    }
+    const auto at = targetAt_.constFind(event.address);
+    if (at != targetAt_.constEnd() && !targets_[*at].said) {
+        targets_[*at].said = event.kind;
+    }
+}
+
+void Search::hear(quint32 sender, Clock::time_point now) {
+    if (sender == 0 || own_.contains(sender) || sender == apAddress_) {
+        return;
+    }
+    if (const auto at = targetAt_.constFind(sender); at != targetAt_.constEnd()) {
+        targets_[*at].heard = true;
+        return;
+    }
+    const quint32 subnet = sender & SUBNET_24;
+    if (!others_.contains(sender)) {
+        others_.append(sender);
+    }
+    if (taken_.contains(subnet)) {
+        taken_[subnet].insert(sender);
+        return;
+    }
+    taken_.insert(subnet, {sender});
+    // A device outside the interface's subnets needs an address of its own subnet on the PC;
+    // whether one is free is asked at once, ahead of the sweep, if there is time for an answer.
+    if (inAny(subnets_, sender) || !link_.canProbe() || now + FREE_WAIT > deadline_) {
+        return;
+    }
+    const QList<quint32> choices = localAddressChoices(sender);
+    for (auto choice = choices.rbegin(); choice != choices.rend(); ++choice) {
+        if (*choice != sender && !own_.contains(*choice)) {
+            queue_.push_front({-1, *choice});
+            choiceProbed_.insert(*choice, deadline_); // until it goes out
+        }
+    }
+}
+
+// The best web page so far cannot be outranked by a lower address once every lower one has
+// settled; devices outside the swept subnets are not asked for a web page, so never outrank it.
+bool Search::outranked(Clock::time_point now) const {
+    const auto web = std::find_if(targets_.begin(), targets_.end(), [](const Target &target) {
+        return target.said == LinkEvent::Kind::WebServer;
+    });
+    if (web == targets_.end()) {
+        return false;
+    }
+    quint32 best = web->address;
+    for (const Target &target : targets_) {
+        if (target.said == LinkEvent::Kind::WebServer) {
+            best = std::min(best, target.address);
+        }
+    }
+    return std::all_of(targets_.begin(), targets_.end(), [&](const Target &target) {
+        return target.address >= best || target.settled(now);
+    });
+}
+
+QList<ApCandidate> Search::candidates() {
+    QList<quint32> undecided;
+    for (const Target &target : targets_) {
+        if (target.asked && !target.said && !target.heard) {
+            undecided.append(target.address);
+        }
+    }
+    const QSet<quint32> answered =
+        undecided.isEmpty() ? QSet<quint32>() : link_.answeredOnLink(undecided);
+
+    QList<ApCandidate> found;
+    for (const Target &target : targets_) {
+        if (target.said == LinkEvent::Kind::WebServer) {
+            found.append({ipv4Text(target.address), true});
+        } else if (target.said == LinkEvent::Kind::NoWebServer || target.heard ||
+                   answered.contains(target.address)) {
+            found.append({ipv4Text(target.address), false});
+        }
+    }
+    const Clock::time_point end = Clock::now();
+    for (const quint32 other : others_) {
+        if (inAny(subnets_, other)) {
+            found.append({ipv4Text(other), false});
+            continue;
+        }
+        QSet<quint32> taken = taken_.value(other & SUBNET_24);
+        for (const quint32 choice : localAddressChoices(other)) {
+            const auto probed = choiceProbed_.constFind(choice);
+            if (probed == choiceProbed_.constEnd() || *probed + FREE_WAIT > end) {
+                taken.insert(choice);
+            }
+        }
+        if (const std::optional<quint32> local = freeLocalAddress(other, taken)) {
+            found.append({ipv4Text(other), false, ipv4Text(*local)});
+        }
+    }
+    std::sort(found.begin(), found.end(), ranksBefore);
+    return found;
+}
+
+} // namespace
+
+bool ranksBefore(const ApCandidate &a, const ApCandidate &b) {
+    if (a.webPage != b.webPage) {
+        return a.webPage;
+    }
+    return ipv4Value(a.address).value_or(0) < ipv4Value(b.address).value_or(0);
+}
+
+QList<SweptSubnet> sweptSubnets(const InterfaceAddresses &iface) {
+    QList<SweptSubnet> subnets;
+    for (const AddressRecord &record : iface.records) {
+        const std::optional<quint32> address = ipv4Value(record.address);
+        const std::optional<quint32> mask = ipv4Value(record.netmask);
+        if (record.family != AddressFamily::IPv4 || !address || !mask ||
+            prefixLength(*mask) < SWEPT_PREFIX) {
+            continue;
+        }
+        const SweptSubnet subnet{*address, *address & *mask, prefixLength(*mask)};
+        const bool seen = std::any_of(subnets.begin(), subnets.end(), [&](const SweptSubnet &s) {
+            return s.network == subnet.network && s.prefix == subnet.prefix;
+        });
+        if (!seen) {
+            subnets.append(subnet);
+        }
+    }
+    return subnets;
+}
+
+QList<quint32> subnetHosts(const SweptSubnet &subnet) {
+    const quint32 size = ~prefixMask(subnet.prefix) + 1;
+    QList<quint32> hosts;
+    const quint32 first = size > 2 ? 1 : 0;
+    const quint32 last = size > 2 ? size - 2 : size - 1;
+    for (quint32 offset = first; offset <= last; ++offset) {
+        hosts.append(subnet.network + offset);
+    }
+    return hosts;
+}
+
+QList<quint32> localAddressChoices(quint32 address) {
+    QList<quint32> choices;
+    for (const quint32 octet : LOCAL_OCTETS) {
+        choices.append((address & SUBNET_24) | octet);
+    }
+    return choices;
+}
+
+std::optional<quint32> freeLocalAddress(quint32 address, const QSet<quint32> &taken) {
+    for (const quint32 choice : localAddressChoices(address)) {
+        if (choice != address && !taken.contains(choice)) {
+            return choice;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<ApCandidate> searchAccessPoint(const InterfaceSnapshot &snapshot,
+                                     const QString &interfaceName, const QString &apAddress,
+                                     SearchLink &link, std::chrono::milliseconds budget,
+                                     std::stop_token stop) {
+    Search search(link, Clock::now() + budget);
+    search.plan(snapshot, interfaceName, ipv4Value(apAddress).value_or(0));
+    search.run(stop);
+    if (stop.stop_requested()) {
+        return {};
+    }
+    return search.candidates();
+}
+
+} // namespace netconfig

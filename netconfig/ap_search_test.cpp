@@ -1,0 +1,361 @@
+#include "ap_search.h"
+#include "ipv4_text.h"
+#include "test_printers.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace netconfig;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace netconfig {
+
+void PrintTo(const ApCandidate &candidate, std::ostream *os) {
+    *os << candidate.address.toStdString() << (candidate.webPage ? " web page" : "")
+        << (candidate.localAddress.isEmpty() ? "" : " local ")
+        << candidate.localAddress.toStdString();
+}
+
+void PrintTo(const SweptSubnet &subnet, std::ostream *os) {
+    *os << ipv4Text(subnet.network).toStdString() << '/' << subnet.prefix << " from "
+        << ipv4Text(subnet.source).toStdString();
+}
+
+} // namespace netconfig
+
+namespace {
+
+quint32 ip(const char *text) {
+    return ipv4Value(QString::fromLatin1(text)).value();
+}
+
+AddressRecord v4(const char *address, const char *mask) {
+    return {AddressFamily::IPv4, address, mask};
+}
+
+// --- The rules a search follows --------------------------------------------------------------
+
+TEST(SearchRules, OnlySubnetsOfSlash24OrLongerAreSweptEachOnce) {
+    const InterfaceAddresses iface{"pc0",
+                                   {v4("192.168.188.250", "255.255.255.0"),
+                                    v4("10.0.0.5", "255.0.0.0"),
+                                    v4("172.16.4.9", "255.255.254.0"),
+                                    {AddressFamily::IPv6, "fe80::1", {}},
+                                    v4("192.168.7.130", "255.255.255.128"),
+                                    v4("192.168.188.9", "255.255.255.0"),
+                                    v4("10.9.9.9", "255.255.255.255")}};
+    EXPECT_EQ(sweptSubnets(iface), (QList<SweptSubnet>{
+                                       {ip("192.168.188.250"), ip("192.168.188.0"), 24},
+                                       {ip("192.168.7.130"), ip("192.168.7.128"), 25},
+                                       {ip("10.9.9.9"), ip("10.9.9.9"), 32},
+                                   }));
+}
+
+struct HostsCase {
+    const char *network;
+    int prefix;
+    qsizetype count;
+    const char *first;
+    const char *last;
+};
+
+TEST(SearchRules, ASubnetsHostsLeaveOutItsNetworkAndBroadcastAddresses) {
+    const HostsCase cases[] = {
+        {"192.168.188.0", 24, 254, "192.168.188.1", "192.168.188.254"},
+        {"192.168.7.128", 25, 126, "192.168.7.129", "192.168.7.254"},
+        {"10.0.0.4", 30, 2, "10.0.0.5", "10.0.0.6"},
+        {"10.0.0.4", 31, 2, "10.0.0.4", "10.0.0.5"},
+        {"10.0.0.4", 32, 1, "10.0.0.4", "10.0.0.4"},
+    };
+    for (const HostsCase &c : cases) {
+        const QList<quint32> hosts = subnetHosts({ip(c.network), ip(c.network), c.prefix});
+        ASSERT_EQ(hosts.size(), c.count) << c.network << '/' << c.prefix;
+        EXPECT_EQ(hosts.first(), ip(c.first)) << c.network << '/' << c.prefix;
+        EXPECT_EQ(hosts.last(), ip(c.last)) << c.network << '/' << c.prefix;
+    }
+}
+
+TEST(SearchRules, AWebPageRanksFirstThenTheLowerAddress) {
+    QList<ApCandidate> candidates = {
+        {"192.168.188.20", false}, {"192.168.1.1", false, "192.168.1.250"},
+        {"192.168.188.100", true}, {"192.168.188.3", false},
+        {"192.168.188.9", true},   {"10.0.0.138", false, "10.0.0.250"},
+    };
+    std::sort(candidates.begin(), candidates.end(), ranksBefore);
+    EXPECT_EQ(candidates, (QList<ApCandidate>{
+                              {"192.168.188.9", true},
+                              {"192.168.188.100", true},
+                              {"10.0.0.138", false, "10.0.0.250"},
+                              {"192.168.1.1", false, "192.168.1.250"},
+                              {"192.168.188.3", false},
+                              {"192.168.188.20", false},
+                          }));
+}
+
+struct FreeCase {
+    const char *name;
+    const char *candidate;
+    QList<const char *> taken;
+    const char *expected; ///< nullptr for none
+};
+
+TEST(SearchRules, TheFreeLocalAddressIsTheFirstChoiceNothingAnsweredFor) {
+    const FreeCase cases[] = {
+        {"NothingTaken", "192.168.1.1", {}, "192.168.1.250"},
+        {"FirstTaken", "192.168.1.1", {"192.168.1.250"}, "192.168.1.249"},
+        {"TheCandidateItselfIsNoChoice", "192.168.1.250", {}, "192.168.1.249"},
+        {"TakenElsewhereDoesNotCount", "192.168.1.1", {"192.168.2.250"}, "192.168.1.250"},
+        {"AllTaken",
+         "10.0.0.1",
+         {"10.0.0.250", "10.0.0.249", "10.0.0.248", "10.0.0.247", "10.0.0.246"},
+         nullptr},
+    };
+    for (const FreeCase &c : cases) {
+        QSet<quint32> taken;
+        for (const char *address : c.taken) {
+            taken.insert(ip(address));
+        }
+        const std::optional<quint32> free = freeLocalAddress(ip(c.candidate), taken);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(free.has_value()) << c.name;
+        } else {
+            EXPECT_EQ(free, ip(c.expected)) << c.name;
+        }
+    }
+}
+
+// --- The search on a scripted link -----------------------------------------------------------
+
+/// Something on the fake link.
+struct FakeDevice {
+    const char *address;
+    bool webServer = false;
+    /// Answers asks at the link layer only, its port 80 silent: the neighbour table tells.
+    bool silentPort = false;
+    /// Announces itself this long after the search starts, instead of answering.
+    std::optional<milliseconds> announcesAfter = {};
+};
+
+/// A link on which devices answer at once, as they are scripted; records what it is asked.
+class ScriptedLink : public SearchLink {
+public:
+    ScriptedLink(QList<FakeDevice> devices, bool probes)
+        : devices_(std::move(devices)), probes_(probes) {}
+
+    void ask(quint32, quint32 address) override {
+        asked.append(address);
+        requests.append(Clock::now());
+        if (const FakeDevice *device = find(address); device && !device->silentPort) {
+            events_.append(
+                {device->webServer ? LinkEvent::Kind::WebServer : LinkEvent::Kind::NoWebServer,
+                 address});
+        }
+    }
+    bool canProbe() const override { return probes_; }
+    void probe(quint32 address) override {
+        probed.append(address);
+        requests.append(Clock::now());
+        if (find(address) != nullptr) {
+            events_.append({LinkEvent::Kind::Heard, address});
+        }
+    }
+    QList<LinkEvent> wait(Clock::time_point until) override {
+        if (!firstWait) {
+            firstWait = Clock::now();
+        }
+        waits.append(until);
+        if (events_.isEmpty()) {
+            std::this_thread::sleep_until(until);
+        }
+        // Only raw ARP hears an announcement.
+        for (FakeDevice &device : devices_) {
+            if (probes_ && device.announcesAfter &&
+                Clock::now() >= *firstWait + *device.announcesAfter) {
+                events_.append({LinkEvent::Kind::Heard, ip(device.address)});
+                device.announcesAfter.reset();
+            }
+        }
+        return std::exchange(events_, {});
+    }
+    QSet<quint32> answeredOnLink(const QList<quint32> &addresses) override {
+        QSet<quint32> answered;
+        for (const quint32 address : addresses) {
+            if (const FakeDevice *device = find(address); device && device->silentPort) {
+                answered.insert(address);
+            }
+        }
+        return answered;
+    }
+
+    QList<quint32> asked;
+    QList<quint32> probed;
+    QList<Clock::time_point> requests;
+    QList<Clock::time_point> waits;
+    std::optional<Clock::time_point> firstWait;
+
+private:
+    const FakeDevice *find(quint32 address) const {
+        for (const FakeDevice &device : devices_) {
+            if (ip(device.address) == address && !device.announcesAfter) {
+                return &device;
+            }
+        }
+        return nullptr;
+    }
+
+    QList<FakeDevice> devices_;
+    bool probes_;
+    QList<LinkEvent> events_;
+};
+
+const QString AP = QStringLiteral("192.168.188.253");
+
+/// pc0 in a small subnet of its own, so that the sweep is over quickly, and lan beside it.
+InterfaceSnapshot smallSubnet(QList<AddressRecord> more = {}) {
+    QList<AddressRecord> records{v4("10.1.1.2", "255.255.255.240")};
+    records.append(more);
+    return {{{"lan", {v4("10.1.1.3", "255.255.255.0"), v4("10.2.2.2", "255.255.255.0")}},
+             {"pc0", records}},
+            {{"lan", true}, {"pc0", true}}};
+}
+
+const InterfaceSnapshot SLASH_24{{{"pc0", {v4("192.168.188.250", "255.255.255.0")}}},
+                                 {{"pc0", true}}};
+
+struct SearchScene {
+    const char *name;
+    InterfaceSnapshot snapshot;
+    QList<FakeDevice> devices;
+    QList<ApCandidate> expected;
+    bool probes = true; ///< whether the platform sends raw ARP
+};
+
+void PrintTo(const SearchScene &scene, std::ostream *os) {
+    *os << scene.name;
+}
+
+const SearchScene SEARCH_SCENES[] = {
+    {"NothingOnTheLink", smallSubnet(), {}, {}},
+    {"TheSweepRanksWhatAnswers",
+     smallSubnet(),
+     {{"10.1.1.5", true}, {"10.1.1.9", true}, {"10.1.1.7"}, {"10.1.1.12", false, true}},
+     {{"10.1.1.5", true}, {"10.1.1.9", true}, {"10.1.1.7", false}, {"10.1.1.12", false}}},
+    {"AFactoryDefaultOutsideTheSubnetsGetsAFreeLocalAddress",
+     smallSubnet(),
+     {{"192.168.1.1"}},
+     {{"192.168.1.1", false, "192.168.1.250"}}},
+    {"AnAnsweredChoiceIsNotFree",
+     smallSubnet(),
+     {{"192.168.0.1"}, {"192.168.0.250"}},
+     {{"192.168.0.1", false, "192.168.0.249"}, {"192.168.0.250", false, "192.168.0.249"}}},
+    {"AnAnnouncementFromAnAddressNotOnTheList",
+     smallSubnet(),
+     {{"172.20.0.9", false, false, milliseconds(30)}},
+     {{"172.20.0.9", false, "172.20.0.250"}}},
+    {"AnAnnouncementInsideALargerSubnetOfTheInterfaceNeedsNoLocalAddress",
+     smallSubnet({v4("172.16.0.5", "255.255.0.0")}),
+     {{"172.16.9.9", false, false, milliseconds(30)}},
+     {{"172.16.9.9", false}}},
+    {"AnAnnouncementTooLateForAFreeAddressIsLeftOut",
+     smallSubnet(),
+     {{"172.20.0.9", false, false, milliseconds(320)}},
+     {}},
+    {"WithoutRawArpOnlyTheSweepRuns",
+     smallSubnet(),
+     {{"192.168.1.1"}, {"10.1.1.8", true}, {"172.20.0.9", false, false, milliseconds(30)}},
+     {{"10.1.1.8", true}},
+     false},
+    {"TheAccessPointsOwnAddressIsNoCandidate", smallSubnet(), {{"10.1.1.4", true}}, {}},
+};
+
+class Search : public testing::TestWithParam<SearchScene> {};
+
+TEST_P(Search, FindsWhatTheLinkSays) {
+    const SearchScene &scene = GetParam();
+    ScriptedLink link(scene.devices, scene.probes);
+    const QList<ApCandidate> found = searchAccessPoint(scene.snapshot, "pc0", "10.1.1.4", link,
+                                                       milliseconds(400), std::stop_token());
+    EXPECT_EQ(found, scene.expected);
+    if (!scene.probes) {
+        EXPECT_TRUE(link.probed.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Search, testing::ValuesIn(SEARCH_SCENES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SearchAsks, EveryOtherAddressOfTheInterfacesSubnetsAndTheDefaultsOutsideThem) {
+    ScriptedLink link({}, true);
+    searchAccessPoint(smallSubnet(), "pc0", "10.1.1.4", link, milliseconds(300), {});
+
+    // Not pc0's own address, not lan's, not the access point's, nothing of lan's subnets.
+    QList<quint32> expectedAsks;
+    for (quint32 host = ip("10.1.1.1"); host <= ip("10.1.1.14"); ++host) {
+        if (host != ip("10.1.1.2") && host != ip("10.1.1.3") && host != ip("10.1.1.4")) {
+            expectedAsks.append(host);
+        }
+    }
+    EXPECT_EQ(link.asked, expectedAsks);
+    QList<quint32> defaults;
+    for (const char *address : FACTORY_DEFAULT_ADDRESSES) {
+        defaults.append(ip(address));
+    }
+    EXPECT_EQ(link.probed, defaults);
+}
+
+TEST(SearchAsks, NoDefaultThatTheSweepAsksAlready) {
+    ScriptedLink link({}, true);
+    searchAccessPoint(SLASH_24, "pc0", AP, link, milliseconds(100), {});
+    EXPECT_FALSE(link.probed.contains(ip("192.168.188.1")));
+    EXPECT_FALSE(link.probed.contains(ip("192.168.188.253")));
+    EXPECT_EQ(link.probed.size(), FACTORY_DEFAULT_ADDRESSES.size() - 2);
+}
+
+TEST(SearchAsks, NothingForAnInterfaceThatIsGone) {
+    ScriptedLink link({{"192.168.1.1"}}, true);
+    EXPECT_TRUE(searchAccessPoint(SLASH_24, "pc9", AP, link, milliseconds(100), {}).isEmpty());
+    EXPECT_TRUE(link.asked.isEmpty());
+}
+
+TEST(SearchBudget, ASilentLinkIsAskedUntilTheBudgetEndsAndNoLonger) {
+    ScriptedLink link({}, true);
+    const milliseconds budget(300);
+    const Clock::time_point before = Clock::now();
+    EXPECT_TRUE(searchAccessPoint(SLASH_24, "pc0", AP, link, budget, {}).isEmpty());
+    const Clock::time_point after = Clock::now();
+
+    ASSERT_FALSE(link.waits.isEmpty());
+    EXPECT_LE(*std::max_element(link.waits.begin(), link.waits.end()), *link.firstWait + budget)
+        << "no wait beyond the budget";
+    EXPECT_GE(after - before, budget) << "it listened to the end of its budget";
+    // Gently: one request per interval at most, so not all of the /24 fits into the budget.
+    EXPECT_LE(link.requests.size(), budget / SEARCH_REQUEST_INTERVAL + 1);
+    EXPECT_LT(link.asked.size(), 253);
+}
+
+TEST(SearchBudget, AWebPageThatNothingCanOutrankEndsTheSearchEarly) {
+    ScriptedLink link({{"192.168.188.1", true}, {"192.168.188.2", true}}, true);
+    const milliseconds budget(60000);
+    const Clock::time_point before = Clock::now();
+    EXPECT_EQ(searchAccessPoint(SLASH_24, "pc0", AP, link, budget, {}),
+              (QList<ApCandidate>{{"192.168.188.1", true}}));
+    EXPECT_LT(Clock::now() - before, budget / 2);
+    EXPECT_EQ(link.asked.size(), 1) << "the rest of the sweep could not outrank it";
+}
+
+TEST(SearchBudget, AStopRequestEndsItAtOnceWithNothingFound) {
+    ScriptedLink link({{"192.168.188.7"}}, true);
+    std::stop_source stop;
+    const milliseconds budget(60000);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(milliseconds(50));
+        stop.request_stop();
+    });
+    const Clock::time_point before = Clock::now();
+    EXPECT_TRUE(searchAccessPoint(SLASH_24, "pc0", AP, link, budget, stop.get_token()).isEmpty());
+    EXPECT_LT(Clock::now() - before, budget / 2);
+    stopper.join();
+}
+
+} // namespace

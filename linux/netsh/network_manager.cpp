@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 namespace netsh {
 
@@ -35,6 +36,8 @@ constexpr std::uint64_t first_answer_timeout_usec = 5'000'000;
 // static address within a millisecond); this long without an address event means it is done.
 constexpr auto settle_quiet = 30ms;
 constexpr auto settle_limit = 10s;
+// NM's DHCP has its lease within a second or two where a server answers.
+constexpr auto lease_wait = 5s;
 
 bool shows(const std::vector<interface_address> &addresses, ipv4_address address) {
     return std::any_of(addresses.begin(), addresses.end(),
@@ -109,7 +112,7 @@ public:
         if (!start) {
             return start.error();
         }
-        const auto after = back_to_dhcp(start->profile);
+        auto after = back_to_dhcp(start->profile);
         if (!after) {
             return problem{dhcp_already_enabled};
         }
@@ -119,7 +122,26 @@ public:
                 leaving.push_back(entry.address);
             }
         }
-        return change_profile(*start, *after, keeps(start->addresses, leaving));
+        // A static profile turned to DHCP leaves the interface bare while no lease comes, where
+        // netsh's own path (and Windows) gives it a link-local address: the window lists only
+        // interfaces that have an address.
+        const bool was_static = start->profile.method != "auto";
+        bool fallback = false;
+        if (was_static) {
+            const auto version = bus_.text_property(nm_name, nm_path, nm_name, "Version", "s");
+            if (!version) {
+                return version.error();
+            }
+            fallback = knows_link_local_fallback(*version);
+            if (fallback) {
+                after->link_local = link_local_fallback;
+            }
+        }
+        if (auto changed = change_profile(*start, *after, keeps(start->addresses, leaving));
+            !changed || !was_static || fallback) {
+            return changed;
+        }
+        return link_local_unless_leased();
     }
 
     result<dhcp_view> dhcp() const override {
@@ -148,21 +170,31 @@ public:
     }
 
 private:
-    /// What a change starts from: the kernel's addresses and NM's profile.
+    /// What a change starts from: the kernel's addresses and NM's profile, read under the
+    /// interface's lock, which stays held for as long as this lives.
     struct starting_point {
+        locked_interface locked;
         std::vector<interface_address> addresses;
         message_ptr settings; ///< the GetSettings reply the profile was read from
         ipv4_profile profile;
     };
 
+    result<message_ptr> get_settings() const {
+        return bus_.call(nm_name, settings_.c_str(), settings_interface, "GetSettings",
+                         "Cannot read NetworkManager's profile for " + quoted(on_.name), nullptr);
+    }
+
+    // Two runs of netsh take turns, as on netsh's own path.
     result<starting_point> read_start() const {
+        auto locked = lock_interface(on_);
+        if (!locked) {
+            return locked.error();
+        }
         auto addresses = read_addresses(on_);
         if (!addresses) {
             return addresses.error();
         }
-        auto settings =
-            bus_.call(nm_name, settings_.c_str(), settings_interface, "GetSettings",
-                      "Cannot read NetworkManager's profile for " + quoted(on_.name), nullptr);
+        auto settings = get_settings();
         if (!settings) {
             return settings.error();
         }
@@ -170,7 +202,28 @@ private:
         if (!profile) {
             return profile.error();
         }
-        return starting_point{std::move(*addresses), std::move(*settings), std::move(*profile)};
+        return starting_point{std::move(*locked), std::move(*addresses), std::move(*settings),
+                              std::move(*profile)};
+    }
+
+    // NM's Update2 replaces the whole profile, so one edited by someone else since netsh read
+    // it (nmcli, a settings dialog) would lose that edit. This NM has no version to make the
+    // write conditional on; comparing right before writing leaves the edit only a moment.
+    result<> still_as_read(sd_bus_message *settings) const {
+        const auto now = get_settings();
+        if (!now) {
+            return now.error();
+        }
+        const auto same = same_connection(settings, now->get());
+        if (!same) {
+            return same.error();
+        }
+        if (!*same) {
+            return problem{"NetworkManager's profile for " + quoted(on_.name) +
+                           " changed while netsh was changing it; nothing was changed. Try "
+                           "again."};
+        }
+        return {};
     }
 
     result<> update_in_memory(sd_bus_message *settings, const ipv4_profile &profile) const {
@@ -235,6 +288,9 @@ private:
         if (!events) {
             return events.error();
         }
+        if (auto unchanged = still_as_read(settings); !unchanged) {
+            return unchanged;
+        }
         if (auto updated = update_in_memory(settings, after); !updated) {
             return updated;
         }
@@ -258,6 +314,40 @@ private:
         }
         return problem{"NetworkManager did not put the change to " + quoted(on_.name) +
                        " into effect; its profile is as it was."};
+    }
+
+    // An NM without the fallback gives a link-local address always or never, and one given
+    // always stays beside a lease: the interface gets one only when no lease came within the
+    // first moments.
+    result<> link_local_unless_leased() const {
+        const auto deadline = clock::now() + lease_wait;
+        while (clock::now() < deadline) {
+            const auto now = read_addresses(on_);
+            if (!now) {
+                return now.error();
+            }
+            if (std::any_of(now->begin(), now->end(), [](const auto &address) {
+                    return address.lifetime != lifetime_forever;
+                })) {
+                return {};
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        const auto settings = get_settings();
+        if (!settings) {
+            return settings.error();
+        }
+        auto profile = read_profile(settings->get());
+        if (!profile) {
+            return profile.error();
+        }
+        profile->link_local = link_local_enabled;
+        // NM's own DHCP timeout would fail the connection and take the address along.
+        profile->dhcp_timeout = dhcp_timeout_infinity;
+        if (auto updated = update_in_memory(settings->get(), *profile); !updated) {
+            return updated;
+        }
+        return reapply();
     }
 
     /// An option of the DHCP lease NM holds for the interface; nullopt without a lease or

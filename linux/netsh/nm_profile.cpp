@@ -59,6 +59,7 @@ std::string saved(const ipv4_profile &profile, const char *key) {
 
 bool same(const ipv4_profile &a, const ipv4_profile &b) {
     return a.method == b.method && a.dhcp_timeout == b.dhcp_timeout && a.user_data == b.user_data &&
+           a.gateway == b.gateway && a.link_local == b.link_local &&
            std::equal(a.addresses.begin(), a.addresses.end(), b.addresses.begin(),
                       b.addresses.end(), [](const auto &x, const auto &y) {
                           return x.address == y.address && x.prefix_length == y.prefix_length;
@@ -137,10 +138,26 @@ std::optional<ipv4_profile> back_to_dhcp(const ipv4_profile &profile) {
     } else if (profile.method != "auto") {
         restored.addresses.clear();
     }
+    // NM refuses a gateway without an address to reach it through.
+    if (restored.addresses.empty()) {
+        restored.gateway.reset();
+    }
     if (same(restored, profile)) {
         return std::nullopt;
     }
     return restored;
+}
+
+bool knows_link_local_fallback(std::string_view version) {
+    const auto dot = version.find('.');
+    const auto major = parse_number<int>(version.substr(0, dot));
+    if (!major || dot == std::string_view::npos) {
+        return false;
+    }
+    const auto rest = version.substr(dot + 1);
+    const auto minor = parse_number<int>(rest.substr(0, rest.find('.')));
+    // ipv4.link-local "fallback" came with NM 1.52.
+    return minor && (*major > 1 || (*major == 1 && *minor >= 52));
 }
 
 std::vector<ipv4_address> parse_address_list(std::string_view text) {

@@ -19,10 +19,20 @@ struct ipv4_profile {
     std::vector<address_entry> addresses;         ///< ipv4.address-data, in order
     std::optional<std::int32_t> dhcp_timeout;     ///< ipv4.dhcp-timeout; nullopt: NM's default
     std::map<std::string, std::string> user_data; ///< user.data
+    std::optional<std::string> gateway;           ///< ipv4.gateway
+    std::optional<std::int32_t> link_local;       ///< ipv4.link-local; nullopt: NM's default
 };
 
 /// NetworkManager's value of ipv4.dhcp-timeout for "never give up".
 constexpr std::int32_t dhcp_timeout_infinity = 2147483647;
+
+/// NetworkManager's values of ipv4.link-local: a link-local address always, and (where NM has
+/// it) only while no other address is there.
+constexpr std::int32_t link_local_enabled = 3;
+constexpr std::int32_t link_local_fallback = 4;
+
+/// Whether NM of that version (its Version property, "1.42.4") knows link_local_fallback.
+bool knows_link_local_fallback(std::string_view version);
 
 /// The profile with a static address added. With DHCP on, NM is also kept from failing the
 /// connection (and flushing the address) when no lease comes.
@@ -32,7 +42,8 @@ ipv4_profile with_address_added(const ipv4_profile &profile, const address_entry
 std::optional<ipv4_profile> with_address_removed(const ipv4_profile &profile, ipv4_address address);
 
 /// The profile back on DHCP with its own extra addresses and timeout as they were before netsh
-/// changed it; nullopt when that is already the case.
+/// changed it, and without a gateway when no address is left; nullopt when that is already the
+/// case.
 std::optional<ipv4_profile> back_to_dhcp(const ipv4_profile &profile);
 
 bool holds_address(const ipv4_profile &profile, ipv4_address address);

@@ -13,7 +13,7 @@ constexpr ipv4_address own_10 = 0x0a010203;     // 10.1.2.3
 
 ipv4_profile profile(std::string method, std::vector<address_entry> addresses = {},
                      std::optional<std::int32_t> timeout = std::nullopt) {
-    return {std::move(method), std::move(addresses), timeout, {}};
+    return {std::move(method), std::move(addresses), timeout, {}, {}, {}};
 }
 
 // A step the commands take on a profile; nullopt when there is nothing to change.
@@ -145,6 +145,29 @@ TEST(ProfileMemory, DamagedRecordFallsBackToNoExtraAddresses) {
     EXPECT_EQ(restored->method, "auto");
     EXPECT_TRUE(restored->addresses.empty());
     EXPECT_TRUE(restored->user_data.empty());
+}
+
+TEST(ProfileGateway, GoesWithTheLastAddressAndStaysWithOthers) {
+    ipv4_profile manual = profile("manual", {{own_10, 8}});
+    manual.gateway = "10.0.0.1";
+    EXPECT_FALSE(back_to_dhcp(manual)->gateway.has_value());
+    ipv4_profile extra = profile("auto", {{own_10, 8}});
+    extra.gateway = "10.0.0.1";
+    EXPECT_EQ(back_to_dhcp(with_address_added(extra, {static_250, 24}))->gateway, "10.0.0.1");
+}
+
+TEST(LinkLocalFallback, KnownFromItsVersionOn) {
+    for (const auto &[version, knows] :
+         std::vector<std::pair<const char *, bool>>{{"1.42.4", false},
+                                                    {"1.51.90", false},
+                                                    {"1.52.0", true},
+                                                    {"1.54", true},
+                                                    {"2.0.1", true},
+                                                    {"", false},
+                                                    {"1", false},
+                                                    {"x.52", false}}) {
+        EXPECT_EQ(knows_link_local_fallback(version), knows) << version;
+    }
 }
 
 TEST(AddressList, ReadsBlankSeparatedAddressesAndSkipsTheRest) {

@@ -2,6 +2,9 @@
 
 #include "sd_bus.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -105,6 +108,14 @@ void read_ipv4(sd_bus_message *message, ipv4_profile &profile) {
             std::int32_t timeout = 0;
             read(message, "v", "i", &timeout);
             profile.dhcp_timeout = timeout;
+        } else if (name == "link-local") {
+            std::int32_t link_local = 0;
+            read(message, "v", "i", &link_local);
+            profile.link_local = link_local;
+        } else if (name == "gateway") {
+            const char *gateway = nullptr;
+            read(message, "v", "s", &gateway);
+            profile.gateway = gateway;
         } else {
             skip(message, "v");
         }
@@ -177,6 +188,12 @@ void append_ipv4_values(sd_bus_message *out, const ipv4_profile &profile) {
     if (profile.dhcp_timeout) {
         build(sd->message_append(out, "{sv}", "dhcp-timeout", "i", *profile.dhcp_timeout));
     }
+    if (profile.link_local) {
+        build(sd->message_append(out, "{sv}", "link-local", "i", *profile.link_local));
+    }
+    if (profile.gateway) {
+        build(sd->message_append(out, "{sv}", "gateway", "s", profile.gateway->c_str()));
+    }
 }
 
 void append_user(sd_bus_message *out, const ipv4_profile &profile) {
@@ -208,7 +225,8 @@ void copy_entry(sd_bus_message *out, sd_bus_message *settings, const char *conte
 // ipv4 keys that netsh writes itself. "addresses" is the older form of "address-data", which
 // NM would otherwise read in its place.
 bool is_rewritten_ipv4_key(std::string_view key) {
-    return key == "method" || key == "address-data" || key == "addresses" || key == "dhcp-timeout";
+    return key == "method" || key == "address-data" || key == "addresses" ||
+           key == "dhcp-timeout" || key == "link-local" || key == "gateway";
 }
 
 void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_profile &profile) {
@@ -278,7 +296,27 @@ std::map<std::string, std::string> walk_dhcp_options(sd_bus_message *options) {
     return texts;
 }
 
+// The connection's whole body as sd-bus prints it, read from its start.
+std::string body_text(sd_bus_message *connection) {
+    char *text = nullptr;
+    std::size_t size = 0;
+    FILE *stream = ::open_memstream(&text, &size);
+    if (stream == nullptr) {
+        checked(-errno, reading);
+    }
+    const int dumped = sd->message_dump(connection, stream, 0);
+    std::fclose(stream);
+    std::string body(text, size);
+    std::free(text);
+    checked(dumped, reading);
+    return body;
+}
+
 } // namespace
+
+result<bool> same_connection(sd_bus_message *one, sd_bus_message *other) {
+    return caught([&] { return body_text(one) == body_text(other); });
+}
 
 result<ipv4_profile> read_profile(sd_bus_message *connection) {
     return caught([&] { return walk_profile(connection); });

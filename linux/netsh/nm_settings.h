@@ -20,6 +20,9 @@ result<ipv4_profile> read_profile(sd_bus_message *connection);
 result<> append_connection(sd_bus_message *out, sd_bus_message *settings,
                            const ipv4_profile &profile);
 
+/// Whether two connections (GetSettings replies) hold the same settings, values and order alike.
+result<bool> same_connection(sd_bus_message *one, sd_bus_message *other);
+
 /// The options of a DHCP4Config's Options property (a reply standing at its variant) whose
 /// values are text, such as "ip_address" and "domain_name_servers".
 result<std::map<std::string, std::string>> read_dhcp_options(sd_bus_message *options);

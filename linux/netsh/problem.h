@@ -25,6 +25,7 @@ public:
     explicit operator bool() const { return !failure_; }
     T &operator*() { return *value_; }
     const T &operator*() const { return *value_; }
+    T *operator->() { return &*value_; }
     const T *operator->() const { return &*value_; }
     const problem &error() const { return *failure_; }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
@@ -306,6 +307,50 @@ TEST_F(NetshBesideNetworkManager, SetDhcpTurnsAStaticProfileToNmsDhcp) {
     EXPECT_EQ(netsh(*rig_, {"show", "config", "pc0"}).output, dhcpReport(rig_->pcAddresses()));
 }
 
+// The user's own static profile, in NM's memory, put into effect.
+void makeStatic(const rig::Rig &network, const std::vector<std::string> &extra = {}) {
+    std::vector<std::string> arguments{"connection",     "modify",          "--temporary",
+                                       profileName,      "ipv4.method",     "manual",
+                                       "ipv4.addresses", "192.168.188.9/24"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    ASSERT_EQ(nmcli(network, arguments).status, 0);
+    ASSERT_EQ(nmcli(network, {"device", "reapply", "pc0"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return network.pcAddresses() == Addresses{"192.168.188.9/24"}; }));
+}
+
+// NM takes no gateway without an address, so the profile's gateway goes with its addresses.
+TEST_F(NetshBesideNetworkManager, SetDhcpTurnsAStaticProfileWithAGatewayToNmsDhcp) {
+    makeStatic(*rig_, {"ipv4.gateway", "192.168.188.253"});
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_TRUE(eventually([&] {
+        const Addresses now = rig_->pcAddresses();
+        return now.size() == 1 && !leaseOf(now).empty();
+    })) << testing::PrintToString(rig_->pcAddresses());
+    EXPECT_EQ(
+        trimmed(nmcli(*rig_, {"-g", "ipv4.gateway", "connection", "show", profileName}).output),
+        "");
+    EXPECT_EQ(defaultRoutes(*rig_).size(), 1u) << rig_->runInPc({"ip", "route"}).output;
+}
+
+// Where no lease comes, the interface keeps a link-local address, as on netsh's own path, and
+// past NM's own DHCP timeout (45 s) too.
+TEST_F(NetshBesideNetworkManager, SetDhcpWithoutADhcpServerLeavesALinkLocalAddress) {
+    makeStatic(*rig_);
+    stopDhcpServer(*rig_);
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    const auto setAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(set.status, 0) << set.output;
+    const auto onlyLinkLocal = [&] {
+        const Addresses now = rig_->pcAddresses();
+        return now.size() == 1 && now.front().starts_with("169.254.");
+    };
+    EXPECT_TRUE(eventually(onlyLinkLocal)) << testing::PrintToString(rig_->pcAddresses());
+    std::this_thread::sleep_until(setAt + 50s);
+    EXPECT_TRUE(onlyLinkLocal()) << testing::PrintToString(rig_->pcAddresses());
+    EXPECT_EQ(savedProfile(), savedProfile_);
+}
+
 TEST_F(NetshBesideNetworkManager, DeleteOfTheStaticAddressPutsTheProfileBack) {
     addStatic();
     EXPECT_NE(profileIpv4(*rig_), profileBefore_) << "the address is not in NM's profile";
@@ -367,6 +412,32 @@ TEST_F(NetshBesideNetworkManager, ExternallyConfiguredLoopbackStaysNetshsOwn) {
     const rig::RunResult shown = netsh(*rig_, {"show", "config", "lo"});
     EXPECT_NE(shown.output.find("DHCP enabled:                         No"), std::string::npos)
         << shown.output;
+}
+
+// Two adds at once: each one that says it added its address leaves it in the kernel and in
+// NM's profile, and neither takes the other's away.
+TEST_F(NetshBesideNetworkManager, SimultaneousAddsBothLast) {
+    for (int round = 0; round < 5; ++round) {
+        auto other = std::async(std::launch::async, [&] {
+            return netsh(*rig_, {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"});
+        });
+        const rig::RunResult one =
+            netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"});
+        const rig::RunResult two = other.get();
+        ASSERT_EQ(one.status, 0) << one.output;
+        ASSERT_EQ(two.status, 0) << two.output;
+        const Addresses now = rig_->pcAddresses();
+        EXPECT_NE(std::find(now.begin(), now.end(), staticAddress), now.end()) << round;
+        EXPECT_NE(std::find(now.begin(), now.end(), "192.168.188.251/24"), now.end()) << round;
+        const std::string profile = profileIpv4(*rig_);
+        EXPECT_NE(profile.find("192.168.188.250/24"), std::string::npos) << profile;
+        EXPECT_NE(profile.find("192.168.188.251/24"), std::string::npos) << profile;
+        for (const char *address : {"192.168.188.250", "192.168.188.251"}) {
+            const rig::RunResult deleted = netsh(*rig_, {"delete", "address", "pc0", address});
+            ASSERT_EQ(deleted.status, 0) << deleted.output;
+        }
+        ASSERT_EQ(profileIpv4(*rig_), profileBefore_);
+    }
 }
 
 // NM knows devices by the kernel's names only; an alternative name reaches NM's profile all

@@ -59,6 +59,27 @@ QString Window::entry() const {
     return find<QRadioButton>("radioButton_1")->text();
 }
 
+QRadioButton *Window::entryNamed(const QString &name) const {
+    for (QRadioButton *entry : window_->findChildren<QRadioButton *>()) {
+        if (entry->text().startsWith(name + u' ')) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+QString Window::entryOf(const QString &name) const {
+    const QRadioButton *entry = entryNamed(name);
+    return entry ? entry->text() : QString();
+}
+
+void Window::select(const QString &name) const {
+    QRadioButton *entry = entryNamed(name);
+    ASSERT_NE(entry, nullptr) << "no entry for " << name.toStdString();
+    QTest::mouseClick(entry, Qt::LeftButton);
+    EXPECT_TRUE(entry->isChecked()) << name.toStdString();
+}
+
 bool Window::entryChecked() const {
     return find<QRadioButton>("radioButton_1")->isChecked();
 }

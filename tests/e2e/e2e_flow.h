@@ -22,6 +22,10 @@ public:
 
     void click(const char *button) const;
     QString entry() const;
+    /// The entry of the interface named name; empty when the list has none.
+    QString entryOf(const QString &name) const;
+    /// Picks the entry of the interface named name.
+    void select(const QString &name) const;
     bool entryChecked() const;
     QString status() const;
     QColor colour(const char *label) const;
@@ -29,6 +33,7 @@ public:
 
 private:
     template <typename T> T *find(const char *name) const;
+    QRadioButton *entryNamed(const QString &name) const;
 
     std::unique_ptr<maro::MainWindow> window_;
 };

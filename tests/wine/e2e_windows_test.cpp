@@ -1,18 +1,26 @@
 // The whole job by the Windows build under Wine, inside the rig's pc namespace: e2e.sh builds
-// the rig, gives this program a Wine prefix of its own there with netsh.exe relaying to the
-// Linux netsh, and checks the host before and after. QNetworkInterface reads the namespace
-// through the Windows API, QProcess starts netsh.exe with a Windows command line and a hidden
-// console, its output is decoded from the console code page, and Connect to AP goes through
-// QDesktopServices, ShellExecute and Wine's browser hand-off.
+// the rig, gives this program a Wine prefix of its own there, and checks the host before and
+// after. QNetworkInterface reads the namespace through the Windows API, QProcess starts
+// netsh.exe with a Windows command line and a hidden console, its output is decoded from the
+// console code page, and Connect to AP goes through QDesktopServices, ShellExecute and Wine's
+// browser hand-off.
+//
+// WindowsEndToEnd runs with netsh.exe relaying to the Linux netsh; WindowsNetshModel with the
+// netsh model, which behaves as Windows' own netsh, in the display language e2e.sh chose.
 
 #include "e2e_flow.h"
 #include "netconfig.h"
+#include "netsh_model_state.h"
+#include "texts.h"
+#include "wine_unix.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <algorithm>
 #include <bit>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -60,6 +68,169 @@ TEST(WindowsEndToEnd, TheWholeJobOnTheRigsInterfacesOnly) {
 
 TEST(WindowsEndToEnd, AccessPointGone) {
     e2e::connectWhereNothingAnswers(world());
+}
+
+// --- Against the netsh model ---------------------------------------------------------------
+
+const QString PC = QStringLiteral("pc0");
+const QString ADDRESS = QStringLiteral("192.168.188.250");
+const QString MASK = QStringLiteral("255.255.255.0");
+
+/// What the model answers in the display language of this run.
+struct Refusals {
+    QString objectExists;
+    QString dhcpAlreadyEnabled;
+    QString elevation;
+    QString elementNotFound;
+};
+
+const Refusals &refusals() {
+    static const Refusals english{
+        "The object already exists.", "DHCP is already enabled on this interface.",
+        "The requested operation requires elevation (Run as administrator).", "Element not found."};
+    static const Refusals german{
+        QStringLiteral("Das Objekt ist bereits vorhanden."),
+        QStringLiteral("DHCP ist auf dieser Schnittstelle bereits aktiviert."),
+        QStringLiteral("F\u00fcr den angeforderten Vorgang sind erh\u00f6hte Rechte erforderlich "
+                       "(Als Administrator ausf\u00fchren)."),
+        QStringLiteral("Element nicht gefunden.")};
+    return qEnvironmentVariable("MARO_NETSH_MODEL_LOCALE") == "de_DE" ? german : english;
+}
+
+/// The interface's IPv4 addresses as the kernel has them, read from the Linux side: sorted
+/// "ADDR/PREFIX", with " dynamic" after a lease's.
+std::vector<std::string> kernelAddresses(const QString &name) {
+    const auto ran =
+        wine_unix::run({"ip", "-4", "-o", "address", "show", "dev", name.toStdString()});
+    std::vector<std::string> found;
+    std::istringstream lines(ran ? ran->output : std::string());
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            if (word == "inet" && words >> word) {
+                found.push_back(word +
+                                (line.find(" dynamic ") != std::string::npos ? " dynamic" : ""));
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+/// Waits for the lease on name and gives its address; empty when none came.
+QString leaseOn(const QString &name) {
+    QString lease;
+    const auto found = [&] {
+        for (const std::string &entry : kernelAddresses(name)) {
+            if (entry.ends_with(" dynamic")) {
+                lease = QString::fromStdString(entry.substr(0, entry.find('/')));
+            }
+        }
+        return !lease.isEmpty();
+    };
+    return QTest::qWaitFor(found, 30'000) ? lease : QString();
+}
+
+/// Whether the window's entry for name lists exactly addresses, in any order, with the DHCP
+/// mark or without.
+bool listed(const e2e::Window &window, const QString &name, QStringList addresses, bool dhcp) {
+    QString entry = window.entryOf(name);
+    const QString end = dhcp ? QStringLiteral(") ") + netconfig::DHCP_MARK : QStringLiteral(") ");
+    if (!entry.startsWith(name + " ( ") || !entry.endsWith(end)) {
+        return false;
+    }
+    QStringList shown = entry.mid(name.size() + 3, entry.size() - name.size() - 3 - end.size())
+                            .split(u' ', Qt::SkipEmptyParts);
+    shown.sort();
+    addresses.sort();
+    return shown == addresses;
+}
+
+void setSwitch(const QString &section, const wchar_t *key, bool on) {
+    netsh_model::setFlag(section.toStdWString(), key, on);
+}
+
+QString text(const char *status) {
+    return QString::fromUtf8(status);
+}
+
+TEST(WindowsNetshModel, DhcpInterfaceThroughAddDeleteAndSetDhcp) {
+    const netconfig::Host host = netconfig::systemHost();
+    const Refusals &say = refusals();
+    ASSERT_TRUE(netconfig::enableDHCP(host, PC).ok);
+    const QString lease = leaseOn(PC);
+    ASSERT_FALSE(lease.isEmpty()) << "no lease on " << PC.toStdString();
+    const std::string leaseStatic = lease.toStdString() + "/24";
+    const e2e::Window window;
+    window.select(PC);
+    EXPECT_TRUE(listed(window, PC, {lease}, true)) << window.entryOf(PC).toStdString();
+
+    // Add IP with the defaults: the model takes the interface off DHCP and its lease away; the
+    // program puts the lease's address back with its old mask.
+    window.click("addButton");
+    EXPECT_TRUE(listed(window, PC, {ADDRESS, lease}, false)) << window.entryOf(PC).toStdString();
+    EXPECT_EQ(kernelAddresses(PC), (std::vector<std::string>{leaseStatic, "192.168.188.250/24"}));
+    EXPECT_EQ(window.status(),
+              text(maro::STATUS_ADDED_PUT_BACK_OFF_DHCP).arg(ADDRESS, MASK, PC, lease));
+    window.click("addButton");
+    EXPECT_EQ(window.status(),
+              text(maro::STATUS_ADD_FAILED).arg(ADDRESS, MASK, PC, say.objectExists));
+
+    // Delete IP of the added address; the last one is never deleted.
+    window.click("deleteButton");
+    EXPECT_TRUE(listed(window, PC, {lease}, false)) << window.entryOf(PC).toStdString();
+    EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{leaseStatic});
+    window.click("deleteButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_DELETE_LAST).arg(ADDRESS, PC));
+    EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{leaseStatic});
+
+    // Set DHCP: the lease comes back; a second Set DHCP is refused in netsh's words.
+    window.click("dhcpButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_DHCP_SET).arg(PC));
+    const QString renewed = leaseOn(PC);
+    ASSERT_FALSE(renewed.isEmpty()) << "no lease after Set DHCP";
+    window.click("refreshButton");
+    EXPECT_TRUE(listed(window, PC, {renewed}, true)) << window.entryOf(PC).toStdString();
+    window.click("dhcpButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_DHCP_FAILED).arg(PC, say.dhcpAlreadyEnabled));
+
+    // With DHCP/static coexistence the lease stays beside the new address.
+    setSwitch(PC, netsh_model::COEXISTENCE, true);
+    window.click("addButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_ADDED).arg(ADDRESS, MASK, PC));
+    EXPECT_TRUE(listed(window, PC, {renewed, ADDRESS}, true)) << window.entryOf(PC).toStdString();
+    EXPECT_EQ(kernelAddresses(PC), (std::vector<std::string>{renewed.toStdString() + "/24 dynamic",
+                                                             "192.168.188.250/24"}));
+
+    // Not elevated: every change is refused, and the refusal reaches the status line intact.
+    setSwitch(QString::fromWCharArray(netsh_model::GLOBAL), netsh_model::ELEVATED, false);
+    window.click("deleteButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_DELETE_FAILED).arg(ADDRESS, PC, say.elevation));
+    EXPECT_EQ(kernelAddresses(PC).size(), 2u);
+    setSwitch(QString::fromWCharArray(netsh_model::GLOBAL), netsh_model::ELEVATED, true);
+
+    // DNS servers set by hand leave a DHCP interface on DHCP.
+    netsh_model::setText(PC.toStdWString(), netsh_model::DNS_SERVERS, L"192.168.188.253 1.1.1.1");
+    window.click("refreshButton");
+    EXPECT_TRUE(listed(window, PC, {renewed, ADDRESS}, true)) << window.entryOf(PC).toStdString();
+
+    const hostshell::CommandResult unknown = netconfig::enableDHCP(host, "missing0");
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(hostshell::console_text(unknown.output).trimmed(), say.elementNotFound);
+}
+
+TEST(WindowsNetshModel, NameBeyondAsciiListedProbedAndChanged) {
+    // The report's heading carries the name in the OEM code page, with "DNS" and "dhcp" in it.
+    const QString name = QStringLiteral("DNSdhcp\u00e9");
+    const netconfig::Host host = netconfig::systemHost();
+    const e2e::Window window;
+    EXPECT_TRUE(listed(window, name, {"10.79.0.1"}, false)) << window.entryOf(name).toStdString();
+    EXPECT_FALSE(netconfig::hasDHCP(host, name));
+
+    const hostshell::CommandResult added =
+        netconfig::addIpAddress(host, name, "10.79.0.2", "255.255.255.0").result;
+    EXPECT_TRUE(added.ok) << hostshell::console_text(added.output).toStdString();
+    EXPECT_EQ(kernelAddresses(name), (std::vector<std::string>{"10.79.0.1/24", "10.79.0.2/24"}));
 }
 
 } // namespace

@@ -1,0 +1,88 @@
+#!/bin/sh
+# The Linux side of the netsh model (netsh_model.cpp): what it reads from and changes in the
+# network namespace it runs in, through iproute2 and busybox udhcpc.
+#
+#   netsh_model_kernel.sh exists NAME         exit 0 when the interface exists
+#   netsh_model_kernel.sh addresses NAME DIR  "address ADDR/PREFIX static|dhcp" lines, then
+#                                             "gateway ADDR" and "dns ADDR..." (the lease's)
+#   netsh_model_kernel.sh add NAME ADDR/PREFIX
+#   netsh_model_kernel.sh delete NAME ADDR/PREFIX
+#   netsh_model_kernel.sh dhcp-start NAME DIR start udhcpc (its pid and lease's DNS in DIR)
+#   netsh_model_kernel.sh dhcp-stop NAME DIR  end it, withdraw its lease and default route
+#
+# udhcpc runs this script for its events, with the event as the only argument.
+set -eu
+export PATH="/usr/sbin:/usr/bin:/sbin:/bin"
+
+# A lease's address has the lease's lifetime, which the kernel lists as "dynamic"; its
+# default route is marked as DHCP's.
+withdraw() {
+    ip -4 address flush dev "$1" dynamic
+    ip -4 route flush dev "$1" proto dhcp
+}
+
+case $1 in
+exists)
+    ip link show dev "$2" >/dev/null 2>&1
+    ;;
+addresses)
+    ip -4 -o address show dev "$2" | awk '{
+        kind = / dynamic / ? "dhcp" : "static"
+        print "address", $4, kind
+    }'
+    ip -4 route show default dev "$2" | awk '{ print "gateway", $3 }'
+    if [ -s "$3/$2.dns" ]; then
+        printf 'dns %s\n' "$(cat "$3/$2.dns")"
+    fi
+    ;;
+add)
+    ip -4 address add "$3" broadcast + dev "$2"
+    ;;
+delete)
+    # Windows keeps the other addresses of the subnet; Linux drops them with the first one
+    # unless it is told to promote them.
+    echo 1 >"/proc/sys/net/ipv4/conf/$2/promote_secondaries"
+    ip -4 address del "$3" dev "$2"
+    ;;
+dhcp-start)
+    export MODEL_DIR=$3
+    udhcpc -f -i "$2" -s "$0" -t 5 -T 2 -A 5 </dev/null >/dev/null 2>&1 &
+    echo $! >"$3/$2.pid"
+    ;;
+dhcp-stop)
+    pid_file=$3/$2.pid
+    if [ -s "$pid_file" ]; then
+        pid=$(cat "$pid_file")
+        kill "$pid" 2>/dev/null || true
+        tries=0
+        while kill -0 "$pid" 2>/dev/null && [ $tries -lt 20 ]; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        rm -f "$pid_file" "$3/$2.dns"
+    fi
+    withdraw "$2"
+    ;;
+deconfig)
+    withdraw "$interface"
+    rm -f "$MODEL_DIR/$interface.dns"
+    ;;
+bound | renew)
+    # An address set by hand stays the user's.
+    if ! ip -4 -o address show dev "$interface" permanent | grep -q " inet $ip/"; then
+        ip -4 address replace "$ip/$mask" broadcast + dev "$interface" \
+            valid_lft "${lease:-3600}" preferred_lft "${lease:-3600}"
+    fi
+    for router in ${router:-}; do
+        ip -4 route replace default via "$router" dev "$interface" proto dhcp
+        break
+    done
+    printf '%s\n' "${dns:-}" >"$MODEL_DIR/$interface.dns"
+    ;;
+leasefail | nak) ;;
+*)
+    echo "netsh_model_kernel.sh: unknown command $1" >&2
+    exit 2
+    ;;
+esac

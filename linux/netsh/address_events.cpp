@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <linux/rtnetlink.h>
+#include <netlink/errno.h>
 #include <netlink/msg.h>
 #include <netlink/netlink.h>
 #include <netlink/socket.h>
@@ -17,23 +17,30 @@ void address_events::socket_deleter::operator()(nl_sock *socket) const {
     nl_socket_free(socket);
 }
 
+namespace {
+
+problem watch_failure(int error) {
+    return {"Cannot watch the kernel's addresses: " + std::string(nl_geterror(error))};
+}
+
+} // namespace
+
 result<address_events> address_events::watch(int ifindex) {
     address_events events(ifindex, nl_socket_alloc());
     if (!events.socket_) {
-        return problem{"Cannot watch the kernel's addresses: " +
-                       std::string(std::strerror(ENOMEM))};
+        return watch_failure(-NLE_NOMEM);
     }
     nl_sock *socket = events.socket_.get();
     // Nothing is asked, so every message is news, never an answer to match.
     nl_socket_disable_seq_check(socket);
     if (const int error = nl_connect(socket, NETLINK_ROUTE); error < 0) {
-        return problem{"Cannot watch the kernel's addresses: " + std::string(nl_geterror(error))};
+        return watch_failure(error);
     }
     if (const int error = nl_socket_add_membership(socket, RTNLGRP_IPV4_IFADDR); error < 0) {
-        return problem{"Cannot watch the kernel's addresses: " + std::string(nl_geterror(error))};
+        return watch_failure(error);
     }
     if (const int error = nl_socket_set_nonblocking(socket); error < 0) {
-        return problem{"Cannot watch the kernel's addresses: " + std::string(nl_geterror(error))};
+        return watch_failure(error);
     }
     return events;
 }

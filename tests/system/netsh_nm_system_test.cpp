@@ -280,14 +280,33 @@ TEST_F(NetshBesideNetworkManager, SetDhcpStartsNoClientKeepsOneDefaultRouteAndNm
     EXPECT_FALSE(runs(*rig_, "udhcpc"));
 }
 
+// The user's own static profile, in NM's memory, put into effect.
+void makeStatic(const rig::Rig &network, const std::vector<std::string> &extra = {}) {
+    std::vector<std::string> arguments{"connection",     "modify",          "--temporary",
+                                       profileName,      "ipv4.method",     "manual",
+                                       "ipv4.addresses", "192.168.188.9/24"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    ASSERT_EQ(nmcli(network, arguments).status, 0);
+    ASSERT_EQ(nmcli(network, {"device", "reapply", "pc0"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return network.pcAddresses() == Addresses{"192.168.188.9/24"}; }));
+}
+
+struct StaticProfile {
+    const char *name;
+    std::vector<std::string> settings; ///< nmcli's, beside the static address
+};
+
+void PrintTo(const StaticProfile &p, std::ostream *out) {
+    *out << p.name;
+}
+
+class SetDhcpOnAStaticProfile : public NetshBesideNetworkManager,
+                                public testing::WithParamInterface<StaticProfile> {};
+
 // A profile the user set up static: Set DHCP hands it to NM's DHCP, with no client of netsh's.
-TEST_F(NetshBesideNetworkManager, SetDhcpTurnsAStaticProfileToNmsDhcp) {
-    ASSERT_EQ(nmcli(*rig_, {"connection", "modify", "--temporary", profileName, "ipv4.method",
-                            "manual", "ipv4.addresses", "192.168.188.9/24"})
-                  .status,
-              0);
-    ASSERT_EQ(nmcli(*rig_, {"device", "reapply", "pc0"}).status, 0);
-    ASSERT_TRUE(eventually([&] { return rig_->pcAddresses() == Addresses{"192.168.188.9/24"}; }));
+// NM takes no gateway without an address, so the profile's gateway goes with its addresses.
+TEST_P(SetDhcpOnAStaticProfile, TurnsItToNmsDhcp) {
+    makeStatic(*rig_, GetParam().settings);
     const std::string staticShown = netsh(*rig_, {"show", "config", "pc0"}).output;
     EXPECT_NE(staticShown.find("DHCP enabled:                         No"), std::string::npos)
         << staticShown;
@@ -303,35 +322,17 @@ TEST_F(NetshBesideNetworkManager, SetDhcpTurnsAStaticProfileToNmsDhcp) {
     };
     EXPECT_EQ(field("ipv4.method"), "auto");
     EXPECT_EQ(field("ipv4.addresses"), "");
+    EXPECT_EQ(field("ipv4.gateway"), "");
     EXPECT_FALSE(runs(*rig_, "udhcpc"));
     EXPECT_EQ(netsh(*rig_, {"show", "config", "pc0"}).output, dhcpReport(rig_->pcAddresses()));
-}
-
-// The user's own static profile, in NM's memory, put into effect.
-void makeStatic(const rig::Rig &network, const std::vector<std::string> &extra = {}) {
-    std::vector<std::string> arguments{"connection",     "modify",          "--temporary",
-                                       profileName,      "ipv4.method",     "manual",
-                                       "ipv4.addresses", "192.168.188.9/24"};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    ASSERT_EQ(nmcli(network, arguments).status, 0);
-    ASSERT_EQ(nmcli(network, {"device", "reapply", "pc0"}).status, 0);
-    ASSERT_TRUE(eventually([&] { return network.pcAddresses() == Addresses{"192.168.188.9/24"}; }));
-}
-
-// NM takes no gateway without an address, so the profile's gateway goes with its addresses.
-TEST_F(NetshBesideNetworkManager, SetDhcpTurnsAStaticProfileWithAGatewayToNmsDhcp) {
-    makeStatic(*rig_, {"ipv4.gateway", "192.168.188.253"});
-    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
-    ASSERT_EQ(set.status, 0) << set.output;
-    EXPECT_TRUE(eventually([&] {
-        const Addresses now = rig_->pcAddresses();
-        return now.size() == 1 && !leaseOf(now).empty();
-    })) << testing::PrintToString(rig_->pcAddresses());
-    EXPECT_EQ(
-        trimmed(nmcli(*rig_, {"-g", "ipv4.gateway", "connection", "show", profileName}).output),
-        "");
     EXPECT_EQ(defaultRoutes(*rig_).size(), 1u) << rig_->runInPc({"ip", "route"}).output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetDhcpOnAStaticProfile,
+                         testing::Values(StaticProfile{"plain", {}},
+                                         StaticProfile{"with_a_gateway",
+                                                       {"ipv4.gateway", "192.168.188.253"}}),
+                         [](const auto &info) { return info.param.name; });
 
 // Where no lease comes, the interface keeps a link-local address, as on netsh's own path, and
 // past NM's own DHCP timeout (45 s) too.
@@ -349,6 +350,29 @@ TEST_F(NetshBesideNetworkManager, SetDhcpWithoutADhcpServerLeavesALinkLocalAddre
     std::this_thread::sleep_until(setAt + 50s);
     EXPECT_TRUE(onlyLinkLocal()) << testing::PrintToString(rig_->pcAddresses());
     EXPECT_EQ(savedProfile(), savedProfile_);
+}
+
+// NM limits a user data value in size, and netsh's record of how the profile was holds its
+// addresses: with too many of them, an add fails before it changes anything.
+TEST_F(NetshBesideNetworkManager, AddToAProfileTooLargeToRecordChangesNothing) {
+    std::string many;
+    for (int i = 0; i < 640; ++i) {
+        many += (many.empty() ? "" : ",") + std::string("172.") + std::to_string(16 + i / 250) +
+                "." + std::to_string(i % 250) + "." + std::to_string(100 + i % 150) + "/24";
+    }
+    ASSERT_EQ(nmcli(*rig_, {"connection", "modify", "--temporary", profileName, "ipv4.method",
+                            "manual", "ipv4.addresses", many})
+                  .status,
+              0);
+    ASSERT_EQ(nmcli(*rig_, {"device", "reapply", "pc0"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return rig_->pcAddresses().size() == 640; }));
+    const std::string before = profileIpv4(*rig_);
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"});
+    EXPECT_EQ(added.status, 1);
+    EXPECT_NE(added.output.find("too large"), std::string::npos) << added.output;
+    EXPECT_EQ(profileIpv4(*rig_), before);
+    EXPECT_EQ(rig_->pcAddresses().size(), 640u);
 }
 
 TEST_F(NetshBesideNetworkManager, DeleteOfTheStaticAddressPutsTheProfileBack) {

@@ -2,16 +2,23 @@
 # finds its plugins in the platforms, styles and imageformats folders beside the executable (it
 # always searches the application's directory), so the folder needs no qt.conf.
 
-# The program's icon and version, as Explorer shows them.
+# The program's icon and version, as Explorer shows them, and its application manifest.
 set(MARO_COMPANY "Lumivar by Dravona")
 get_target_property(MARO_EXECUTABLE_BASE_NAME maro-ap-configurator OUTPUT_NAME)
 set(MARO_EXECUTABLE_NAME ${MARO_EXECUTABLE_BASE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
 set(MARO_ICON_FILE ${PROJECT_SOURCE_DIR}/resources/maro.ico)
+set(MARO_MANIFEST_NAME "Lumivar.${MARO_EXECUTABLE_BASE_NAME}")
+set(MARO_MANIFEST_FILE ${generated}/maro-ap-configurator.manifest)
+configure_file(packaging/maro-ap-configurator.manifest.in ${MARO_MANIFEST_FILE} @ONLY)
 configure_file(packaging/maro-ap-configurator.rc.in ${generated}/maro-ap-configurator.rc @ONLY)
 target_sources(maro-ap-configurator PRIVATE ${generated}/maro-ap-configurator.rc)
 set_source_files_properties(${generated}/maro-ap-configurator.rc
                             TARGET_DIRECTORY maro-ap-configurator
-                            PROPERTIES OBJECT_DEPENDS ${MARO_ICON_FILE})
+                            PROPERTIES OBJECT_DEPENDS "${MARO_ICON_FILE};${MARO_MANIFEST_FILE}")
+# The resource file carries the manifest; MSVC's linker would add one of its own beside it.
+if(MSVC)
+    target_link_options(maro-ap-configurator PRIVATE /MANIFEST:NO)
+endif()
 
 # Qt's libraries and the plugins the window uses: the windows platform, the windowsvista style,
 # and the ico reader that makes maro.ico the window's icon (PNG, the logo's format, is built

@@ -17,12 +17,15 @@ endforeach()
 list(REMOVE_DUPLICATES MARO_WINDOWS_DLL_DIRS)
 
 # The Windows package, unpacked and started in a Wine prefix of its own, with Qt and mingw's
-# runtime hidden from it.
+# runtime hidden from it; on a display of its own, as it finds the window by its title, which the
+# windows of the other tests that run the program have too.
 get_filename_component(qt_prefix "${QT6_INSTALL_PREFIX}" ABSOLUTE)
 set(mingw_dirs ${MARO_WINDOWS_DLL_DIRS})
 list(REMOVE_ITEM mingw_dirs ${MARO_QT_DLL_DIR})
+find_program(MARO_XVFB_RUN xvfb-run REQUIRED)
 add_test(NAME package_test
-         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/wine/package_test.sh ${CMAKE_BINARY_DIR}
+         COMMAND ${MARO_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                 bash ${PROJECT_SOURCE_DIR}/tests/wine/package_test.sh ${CMAKE_BINARY_DIR}
                  ${PROJECT_VERSION} ${qt_prefix} ${mingw_dirs})
 set_tests_properties(package_test PROPERTIES LABELS system SKIP_RETURN_CODE 77 TIMEOUT 180)
 

@@ -12,7 +12,7 @@ shift 2
 hidden=("$@")
 [[ $(id -u) -eq 0 ]] || { echo "needs root (unshare, mount); skipped"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
-[[ -n ${DISPLAY:-} ]] || fail "no display: scripts/check-windows runs the tests under xvfb-run"
+[[ -n ${DISPLAY:-} ]] || fail "no display: CTest runs this test under xvfb-run"
 
 work=$(mktemp -d)
 prefix=$work/prefix

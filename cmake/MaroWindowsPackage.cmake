@@ -84,3 +84,36 @@ endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES ON)
+# strip stamps each program and library it writes with the time, unless SOURCE_DATE_EPOCH gives
+# one. CPack runs this before each package's installation, so the zip and the MSI carry the
+# very same files.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(source_date $ENV{SOURCE_DATE_EPOCH})
+else()
+    string(TIMESTAMP source_date "%s" UTC)
+endif()
+file(WRITE ${generated}/source-date.cmake "set(ENV{SOURCE_DATE_EPOCH} ${source_date})\n")
+set(CPACK_INSTALL_SCRIPTS ${generated}/source-date.cmake)
+
+# Beside the zip, an MSI for administrators, built with Debian's wixl (cmake/MaroMsi.cmake):
+# MSI is what their deployment tools install silently, and Windows Installer itself keeps the
+# installed-apps entry, the upgrade code and the removal, which an NSIS installer would have to
+# script by hand.
+find_program(MARO_WIXL wixl)
+find_program(MARO_WIXL_HEAT wixl-heat)
+if(MARO_WIXL AND MARO_WIXL_HEAT)
+    list(APPEND CPACK_GENERATOR External)
+    set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+    set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/MaroMsi.cmake)
+    set(CPACK_MARO_WIXL ${MARO_WIXL})
+    set(CPACK_MARO_WIXL_HEAT ${MARO_WIXL_HEAT})
+    set(CPACK_MARO_MSI_SOURCE ${PROJECT_SOURCE_DIR}/packaging/maro-ap-configurator.wxs)
+    # Never to change: every version carries it, so each replaces the one before.
+    set(CPACK_MARO_MSI_UPGRADE_CODE B2D086CF-4752-403D-BADF-21C1BD670E13)
+    set(CPACK_MARO_MSI_PRODUCT_NAME ${PROJECT_DESCRIPTION})
+    set(CPACK_MARO_MSI_MANUFACTURER ${MARO_COMPANY})
+    set(CPACK_MARO_MSI_FOLDER "Maro AP Configurator")
+    set(CPACK_MARO_MSI_PROGRAM ${MARO_EXECUTABLE_NAME})
+else()
+    message(STATUS "wixl not found: the package target makes the zip only")
+endif()

@@ -22,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work/package" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack"; }
 name=maro-ap-configurator-$version-win64
 [[ -f $work/package/$name.zip ]] || fail "cpack built $(ls "$work/package")"

@@ -137,11 +137,18 @@ QList<LinkAnswer> probeAddress(const QList<LinkProbe> &probes, const QString &ad
     const auto asked = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - started);
     // Still waiting: port 80 is silent, or the system is still retrying a refused connection
     // (Windows does), or the address never answered on the link; the neighbour table tells which.
-    QList<LinkAnswer> answers;
+    std::vector<Neighbour> silent;
     for (const Attempt &attempt : attempts) {
-        const bool heard = attempt.answer == LinkAnswer::Silent && attempt.interfaceId &&
-                           neighbourAnswered(*attempt.interfaceId, *target, asked);
-        answers.append(heard ? LinkAnswer::NoWebServer : attempt.answer);
+        if (attempt.answer == LinkAnswer::Silent && attempt.interfaceId) {
+            silent.push_back({*attempt.interfaceId, *target});
+        }
+    }
+    const std::vector<bool> heard = neighboursAnswered(silent, asked);
+    QList<LinkAnswer> answers;
+    std::size_t next = 0;
+    for (const Attempt &attempt : attempts) {
+        const bool asksTable = attempt.answer == LinkAnswer::Silent && attempt.interfaceId;
+        answers.append(asksTable && heard[next++] ? LinkAnswer::NoWebServer : attempt.answer);
     }
     return answers;
 }

@@ -77,11 +77,12 @@ waitForConnections(const std::vector<NativeSocket> &sockets, int timeoutMillisec
 // The kernel's table counts only an answer confirmed within the last maxAge: an older one may
 // be from an access point that has gone since, and a reachable entry is used without asking
 // again.
-bool neighbourAnswered(const InterfaceId &interfaceId, in_addr address,
-                       std::chrono::milliseconds maxAge) {
+std::vector<bool> neighboursAnswered(const std::vector<Neighbour> &neighbours,
+                                     std::chrono::milliseconds maxAge) {
+    std::vector<bool> answered(neighbours.size(), false);
     const OwnedSocket netlink(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-    if (netlink.get() < 0) {
-        return false;
+    if (neighbours.empty() || netlink.get() < 0) {
+        return answered;
     }
     struct {
         nlmsghdr header;
@@ -92,11 +93,10 @@ bool neighbourAnswered(const InterfaceId &interfaceId, in_addr address,
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.message.ndm_family = AF_INET;
     if (::send(netlink.get(), &request, sizeof request, 0) < 0) {
-        return false;
+        return answered;
     }
     // The cache times count clock ticks.
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    bool answered = false;
     std::vector<char> buffer(32768);
     for (;;) {
         const ssize_t received = ::recv(netlink.get(), buffer.data(), buffer.size(), 0);
@@ -110,22 +110,18 @@ bool neighbourAnswered(const InterfaceId &interfaceId, in_addr address,
                 return answered;
             }
             const auto *entry = static_cast<const ndmsg *>(NLMSG_DATA(header));
-            if (header->nlmsg_type != RTM_NEWNEIGH ||
-                static_cast<unsigned>(entry->ndm_ifindex) != interfaceId ||
-                (entry->ndm_state & NUD_REACHABLE) == 0) {
+            if (header->nlmsg_type != RTM_NEWNEIGH || (entry->ndm_state & NUD_REACHABLE) == 0) {
                 continue;
             }
-            bool matches = false;
+            std::optional<in_addr_t> destination;
             std::optional<std::chrono::milliseconds> age;
             int attributesLeft = static_cast<int>(NLMSG_PAYLOAD(header, sizeof *entry));
             for (auto *attribute = reinterpret_cast<rtattr *>(
                      reinterpret_cast<char *>(NLMSG_DATA(header)) + NLMSG_ALIGN(sizeof *entry));
                  RTA_OK(attribute, attributesLeft);
                  attribute = RTA_NEXT(attribute, attributesLeft)) {
-                if (attribute->rta_type == NDA_DST &&
-                    RTA_PAYLOAD(attribute) == sizeof address.s_addr) {
-                    matches =
-                        *static_cast<const in_addr_t *>(RTA_DATA(attribute)) == address.s_addr;
+                if (attribute->rta_type == NDA_DST && RTA_PAYLOAD(attribute) == sizeof(in_addr_t)) {
+                    destination = *static_cast<const in_addr_t *>(RTA_DATA(attribute));
                 } else if (attribute->rta_type == NDA_CACHEINFO &&
                            RTA_PAYLOAD(attribute) >= sizeof(nda_cacheinfo) && ticksPerSecond > 0) {
                     const auto *times = static_cast<const nda_cacheinfo *>(RTA_DATA(attribute));
@@ -134,9 +130,15 @@ bool neighbourAnswered(const InterfaceId &interfaceId, in_addr address,
                 }
             }
             // One tick more, for the rounding of the cache's clock.
-            answered =
-                answered || (matches && age &&
-                             *age <= maxAge + std::chrono::milliseconds(1000 / ticksPerSecond));
+            if (!destination || !age ||
+                *age > maxAge + std::chrono::milliseconds(1000 / ticksPerSecond)) {
+                continue;
+            }
+            for (std::size_t n = 0; n < neighbours.size(); ++n) {
+                answered[n] = answered[n] || (static_cast<unsigned>(entry->ndm_ifindex) ==
+                                                  neighbours[n].interfaceId &&
+                                              *destination == neighbours[n].address.s_addr);
+            }
         }
     }
 }

@@ -110,9 +110,16 @@ StartResult startConnection(OwnedSocket &socket, const QString &interfaceName,
 std::optional<std::vector<FinishedConnection>>
 waitForConnections(const std::vector<NativeSocket> &sockets, int timeoutMilliseconds);
 
-/// Whether the system's neighbour table holds a confirmed link-layer answer from address on
-/// the interface; Linux also holds the answer to having been confirmed within maxAge.
-bool neighbourAnswered(const InterfaceId &interfaceId, in_addr address,
-                       std::chrono::milliseconds maxAge);
+/// An address asked on the link of one interface.
+struct Neighbour {
+    InterfaceId interfaceId;
+    in_addr address;
+};
+
+/// For each of neighbours, whether the system's neighbour table holds a confirmed link-layer
+/// answer from its address on its interface; Linux also holds the answer to having been
+/// confirmed within maxAge. One reading of the table for all of them.
+std::vector<bool> neighboursAnswered(const std::vector<Neighbour> &neighbours,
+                                     std::chrono::milliseconds maxAge);
 
 } // namespace netconfig::detail

@@ -79,20 +79,25 @@ waitForConnections(const std::vector<NativeSocket> &sockets, int timeoutMillisec
 
 // SendARP and ResolveIpNetEntry2 would wait out the system's own resolution timeout, which is
 // longer than the whole check may take; the connection attempt has asked already, so the table
-// is only read here. The whole table, since Wine has no single-entry GetIpNetEntry2. No age
+// is only read here. The whole table, once for every address asked (Wine takes tens of
+// milliseconds to read it), since Wine has no single-entry GetIpNetEntry2. No age
 // is asked of an entry: Windows keeps it reachable for up to about half a minute after its last
 // confirmation, so an access point that vanished as recently as that still counts.
-bool neighbourAnswered(const InterfaceId &interfaceId, in_addr address, std::chrono::milliseconds) {
+std::vector<bool> neighboursAnswered(const std::vector<Neighbour> &neighbours,
+                                     std::chrono::milliseconds) {
+    std::vector<bool> answered(neighbours.size(), false);
     MIB_IPNET_TABLE2 *table = nullptr;
-    if (::GetIpNetTable2(AF_INET, &table) != NO_ERROR) {
-        return false;
+    if (neighbours.empty() || ::GetIpNetTable2(AF_INET, &table) != NO_ERROR) {
+        return answered;
     }
-    bool answered = false;
     for (ULONG i = 0; i < table->NumEntries; ++i) {
         const MIB_IPNET_ROW2 &row = table->Table[i];
-        answered = answered || (row.InterfaceLuid.Value == interfaceId.Value &&
-                                row.Address.Ipv4.sin_addr.s_addr == address.s_addr &&
+        for (std::size_t n = 0; n < neighbours.size(); ++n) {
+            answered[n] =
+                answered[n] || (row.InterfaceLuid.Value == neighbours[n].interfaceId.Value &&
+                                row.Address.Ipv4.sin_addr.s_addr == neighbours[n].address.s_addr &&
                                 row.State == NlnsReachable);
+        }
     }
     ::FreeMibTable(table);
     return answered;

@@ -81,10 +81,18 @@ public:
 
     QSet<quint32> answeredOnLink(const QList<quint32> &addresses) override {
         QSet<quint32> answered;
-        const auto asked = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - opened_);
+        if (!interfaceId_) {
+            return answered;
+        }
+        std::vector<Neighbour> neighbours;
         for (const quint32 address : addresses) {
-            if (interfaceId_ && neighbourAnswered(*interfaceId_, networkOrder(address), asked)) {
-                answered.insert(address);
+            neighbours.push_back({*interfaceId_, networkOrder(address)});
+        }
+        const auto asked = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - opened_);
+        const std::vector<bool> heard = neighboursAnswered(neighbours, asked);
+        for (qsizetype i = 0; i < addresses.size(); ++i) {
+            if (heard[static_cast<std::size_t>(i)]) {
+                answered.insert(addresses.at(i));
             }
         }
         return answered;

@@ -50,7 +50,9 @@ BusyCursor::~BusyCursor() {
 Jobs::Jobs(netconfig::Host host, QObject *parent) : QObject(parent), host_(std::move(host)) {}
 
 Jobs::~Jobs() {
-    // A check uses its own copy of the host and ends within its limit.
+    // A check uses its own copy of the host and ends within its limit, or at once where it
+    // searches.
+    closing_.request_stop();
     for (QThread *thread : findChildren<QThread *>()) {
         thread->wait();
     }
@@ -148,6 +150,7 @@ bool Jobs::requestClose() {
     }
     delete probes_;
     probes_ = nullptr;
+    closing_.request_stop();
     if (busy_) {
         end();
     }

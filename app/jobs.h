@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 
@@ -74,6 +75,10 @@ public:
                    [done = std::move(done), result] { done(std::move(**result)); });
     }
 
+    /// Requested once the window may close, and when the jobs go: a check's long search ends
+    /// at once then.
+    std::stop_token closing() const { return closing_.get_token(); }
+
     /// Whether the window may close now. Probes only read, so they end at once; while an
     /// address command runs, the close waits for it, says so, and closeReady follows its end.
     bool requestClose();
@@ -106,6 +111,7 @@ private:
     QObject *probes_ = nullptr; ///< the running probes' context; destroying it ends them
     bool closeRequested_ = false;
     int reports_ = 0; ///< how many reports the status line has had
+    std::stop_source closing_;
 };
 
 } // namespace maro

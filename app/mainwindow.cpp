@@ -52,6 +52,9 @@ constexpr int STATUS_PAD_BOTTOM = 6;
 
 // The whole check of the way to the access point, retries included, ends within this.
 constexpr std::chrono::milliseconds REACH_CHECK_LIMIT(1500);
+// Where nothing answers at the access point's address, looking for it on the link takes at most
+// this much more.
+constexpr std::chrono::milliseconds SEARCH_BUDGET(2000);
 
 // Each address row's default octets, leftmost field first: the one place that reads them.
 using Octets = std::array<const char *, 4>;
@@ -141,7 +144,28 @@ QString fieldName(const QLabel *caption) {
     return name;
 }
 
-QString reachText(const netconfig::ApCheck &check, const QString &name, const QString &address) {
+/// What the check found, and where nothing answers, what the search of the link found.
+struct Reach {
+    netconfig::ApCheck check;
+    QList<netconfig::ApCandidate> found;
+};
+
+QString foundText(const QList<netconfig::ApCandidate> &found, const QString &address) {
+    const netconfig::ApCandidate &best = found.first();
+    QString text =
+        !best.localAddress.isEmpty()
+            ? QString::fromUtf8(STATUS_FOUND_IN_ANOTHER_SUBNET)
+                  .arg(address, best.address, best.localAddress)
+            : QString::fromUtf8(best.webPage ? STATUS_FOUND_WEB_PAGE : STATUS_FOUND_NO_WEB_PAGE)
+                  .arg(address, best.address);
+    if (found.size() > 1) {
+        text += QString::fromUtf8(STATUS_FOUND_MORE).arg(found.size() - 1);
+    }
+    return text;
+}
+
+QString reachText(const Reach &reach, const QString &name, const QString &address) {
+    const netconfig::ApCheck &check = reach.check;
     switch (check.reach) {
     case netconfig::ApReach::NoAddressInSubnet:
         return QString::fromUtf8(STATUS_REACH_NO_ADDRESS).arg(name, check.subnet);
@@ -154,10 +178,12 @@ QString reachText(const netconfig::ApCheck &check, const QString &name, const QS
     case netconfig::ApReach::NoAnswer:
         break;
     }
-    return check.answeringInterface.isEmpty()
-               ? QString::fromUtf8(STATUS_REACH_NO_ANSWER).arg(address, name)
-               : QString::fromUtf8(STATUS_REACH_ANSWERS_ELSEWHERE)
-                     .arg(address, name, check.answeringInterface);
+    if (!check.answeringInterface.isEmpty()) {
+        return QString::fromUtf8(STATUS_REACH_ANSWERS_ELSEWHERE)
+            .arg(address, name, check.answeringInterface);
+    }
+    return reach.found.isEmpty() ? QString::fromUtf8(STATUS_REACH_NO_ANSWER).arg(address, name)
+                                 : foundText(reach.found, address);
 }
 
 QFrame *raisedPanel(const char *name) {
@@ -445,6 +471,13 @@ QLabel *MainWindow::createStatusLabel() {
     return statusLabel_;
 }
 
+void MainWindow::AddressRow::setDottedText(const QString &text) const {
+    const QStringList parts = text.split(u'.');
+    for (qsizetype i = 0; i < qsizetype(fields.size()); ++i) {
+        fields.at(i)->setText(parts.value(i));
+    }
+}
+
 QString MainWindow::AddressRow::dottedText() const {
     QStringList parts;
     for (const QLineEdit *field : fields) {
@@ -500,12 +533,32 @@ void MainWindow::checkAccessPoint(const QString &address, const QString &prefix)
         mask = dottedText(LOCAL_MASK_DEFAULTS);
     }
     jobs_.check(
-        [host = host_, name, address, mask] {
-            return netconfig::checkAccessPoint(host, name, address, mask, REACH_CHECK_LIMIT);
+        [host = host_, name, address, mask, closing = jobs_.closing()] {
+            Reach reach{netconfig::checkAccessPoint(host, name, address, mask, REACH_CHECK_LIMIT),
+                        {}};
+            // The link is searched only where nothing answers on any interface; nothing is
+            // sent otherwise.
+            if (reach.check.reach == netconfig::ApReach::NoAnswer &&
+                reach.check.answeringInterface.isEmpty()) {
+                reach.found = host.findAccessPoint(name, address, SEARCH_BUDGET, closing);
+            }
+            return reach;
         },
-        [this, name, address, prefix](const netconfig::ApCheck &found) {
-            report(prefix + reachText(found, name, address));
+        [this, name, address, prefix](const Reach &reach) {
+            if (!reach.found.isEmpty()) {
+                takeFound(reach.found.first());
+            }
+            report(prefix + reachText(reach, name, address));
         });
+}
+
+void MainWindow::takeFound(const netconfig::ApCandidate &best) {
+    apIp_.setDottedText(best.address);
+    // The offered local address is free within the /24 around the find.
+    if (!best.localAddress.isEmpty()) {
+        localIp_.setDottedText(best.localAddress);
+        localMask_.setDottedText(dottedText(LOCAL_MASK_DEFAULTS));
+    }
 }
 
 void MainWindow::addIp() {

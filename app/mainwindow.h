@@ -61,6 +61,8 @@ private:
         std::array<QLineEdit *, 4> fields{};
 
         QString dottedText() const;
+        /// Puts the parts of a dotted address into the fields, one each.
+        void setDottedText(const QString &text) const;
     };
 
     struct AddressRowSetup {
@@ -96,9 +98,13 @@ private:
     void rewriteEntries(const netconfig::InterfaceLists &fresh);
     void showStatus(const QString &text);
     void report(const QString &text);
-    /// Starts the check of the way to address; its outcome follows prefix on the status line,
-    /// unless something else has been reported meanwhile.
+    /// Starts the check of the way to address, and where nothing answers, the search of the
+    /// link; the outcome follows prefix on the status line, unless something else has been
+    /// reported meanwhile.
     void checkAccessPoint(const QString &address, const QString &prefix);
+    /// Fills the Access Point IP fields with what a search found, and where it lies outside the
+    /// interface's subnets, the local address and mask that reach it.
+    void takeFound(const netconfig::ApCandidate &best);
     bool checkAddress(const AddressRow &row);
     bool checkMask(const AddressRow &row);
     QString selectedInterfaceName() const;

@@ -15,7 +15,9 @@
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QWaitCondition>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -125,6 +127,15 @@ protected:
     }
 
     QString status() const { return find<QLabel>(QStringLiteral("statusLabel"))->text(); }
+
+    /// The four fields named prefix1 to prefix4, joined with dots.
+    QString dottedFields(const QString &prefix) const {
+        QStringList parts;
+        for (int i = 1; i <= 4; ++i) {
+            parts.append(find<QLineEdit>(prefix + QString::number(i))->text());
+        }
+        return parts.join(u'.');
+    }
 
     /// Keeps the event loop going until the status line reads text, or five seconds passed.
     bool statusBecomes(const QString &text) const {
@@ -694,7 +705,11 @@ struct ReachView {
     QStringList clicks = {"launchButton"}; ///< "radioButton_2" picks the second entry
     bool browserStarts = true;
     QString status = {};
-    qsizetype probes = 1; ///< link probes the check makes
+    qsizetype probes = 1;                     ///< link probes the check makes
+    QList<netconfig::ApCandidate> found = {}; ///< what a search of the link would find
+    qsizetype searches = 0;                   ///< searches of the link made
+    /// The fields afterwards: Access Point IP, Local IP, Local Mask.
+    std::array<QString, 3> fields = {AP, "192.168.188.250", "255.255.255.0"};
 };
 
 void PrintTo(const ReachView &c, std::ostream *os) {
@@ -711,26 +726,66 @@ const ReachView REACH_VIEWS[] = {
      .interfaces = {OUTSIDE_PC0},
      .typed = {{"localMaskEntry_3", "0"}},
      .status = "pc0 has no address in 192.168.0.0/16: press Add IP first.",
-     .probes = 0},
+     .probes = 0,
+     .fields = {AP, "192.168.188.250", "255.255.0.0"}},
     {.name = "AnInvalidLocalMaskGivesWayToTheDefault",
      .interfaces = {OUTSIDE_PC0},
      .typed = {{"localMaskEntry_2", "0"}},
      .status = "pc0 has no address in 192.168.188.0/24: press Add IP first.",
-     .probes = 0},
+     .probes = 0,
+     .fields = {AP, "192.168.188.250", "255.0.255.0"}},
     {.name = "NoLink",
      .interfaces = {{.name = "pc0", .up = false, .ipv4 = PC0.ipv4}},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}},
      .status = "pc0 has no link: check the cable.",
      .probes = 0},
-    {.name = "NothingAnswers",
+    {.name = "NothingAnswersAndTheSearchFindsNothing",
      .interfaces = {PC0},
      .accessPoint = {.address = AP},
-     .status = "Nothing answers at 192.168.188.253 on pc0: is the access point on and plugged in?"},
-    {.name = "AnswersOnAnotherInterface",
+     .status = "Nothing answers at 192.168.188.253 on pc0: is the access point on and plugged in?",
+     .searches = 1},
+    {.name = "TheSearchFindsAWebPageInTheSubnet",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP},
+     .status = "Nothing at 192.168.188.253, but a web page at 192.168.188.1, now in Access "
+               "Point IP: press Connect to AP.",
+     .found = {{"192.168.188.1", true}},
+     .searches = 1,
+     .fields = {"192.168.188.1", "192.168.188.250", "255.255.255.0"}},
+    {.name = "TheSearchFindsSomethingWithoutAWebPage",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP},
+     .status = "Nothing at 192.168.188.253, but 192.168.188.7 answers (no web page yet), now in "
+               "Access Point IP: press Connect to AP.",
+     .found = {{"192.168.188.7", false}},
+     .searches = 1,
+     .fields = {"192.168.188.7", "192.168.188.250", "255.255.255.0"}},
+    {.name = "TheSearchFindsItInAnotherSubnetAndOffersAFreeLocalAddress",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP},
+     .typed = {{"localMaskEntry_3", "0"}},
+     .status =
+         "Nothing at 192.168.188.253, but 192.168.1.1 answers in another subnet: press Add IP "
+         "for 192.168.1.250, then Connect to AP.",
+     .found = {{"192.168.1.1", false, "192.168.1.250"}},
+     .searches = 1,
+     .fields = {"192.168.1.1", "192.168.1.250", "255.255.255.0"}},
+    {.name = "TheSearchNamesHowManyMoreItFound",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP},
+     .status = "Nothing at 192.168.188.253, but a web page at 192.168.188.20, now in Access "
+               "Point IP: press Connect to AP. 2 more found.",
+     .found = {{"192.168.188.20", true},
+               {"192.168.188.30", false},
+               {"192.168.1.1", false, "192.168.1.250"}},
+     .searches = 1,
+     .fields = {"192.168.188.20", "192.168.188.250", "255.255.255.0"}},
+    {.name = "AnswersOnAnotherInterfaceWithoutASearch",
      .interfaces = {PC0, PC1},
      .accessPoint = {.address = AP, .answersOn = {"pc1"}},
      .status = "Nothing answers at 192.168.188.253 on pc0, but it answers on pc1: select pc1 and "
-               "press Connect to AP again."},
+               "press Connect to AP again.",
+     .found = {{"192.168.188.1", true}}},
     {.name = "AnswersOnThePickedInterface",
      .interfaces = {PC0, PC1},
      .accessPoint = {.address = AP, .answersOn = {"pc1"}},
@@ -741,10 +796,11 @@ const ReachView REACH_VIEWS[] = {
      .accessPoint = {.address = AP, .answersOn = {"pc0"}, .webServer = false},
      .status = "Something answers at 192.168.188.253 on pc0, but serves no web page: wait for the "
                "access point to start up."},
-    {.name = "Reachable",
+    {.name = "ReachableWithoutASearch",
      .interfaces = {PC0},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}},
-     .status = "192.168.188.253 answers on pc0."},
+     .status = "192.168.188.253 answers on pc0.",
+     .found = {{"192.168.188.1", true}}},
     {.name = "ReachableRightAfterAddIpOnceTheAddressIsUsable",
      .interfaces = {OUTSIDE_PC0},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}, .notReadyProbes = 2},
@@ -761,7 +817,8 @@ const ReachView REACH_VIEWS[] = {
      .accessPoint = {.address = AP, .answersOn = {"pc0"}},
      .typed = {{"apIpEntry_1", "::ffff:192"}},
      .status = "Opened ::ffff:192.168.188.253 in the web browser.",
-     .probes = 0},
+     .probes = 0,
+     .fields = {"::ffff:192.168.188.253", "192.168.188.250", "255.255.255.0"}},
 };
 
 class Reach : public WindowTest, public testing::WithParamInterface<ReachView> {};
@@ -770,6 +827,7 @@ TEST_P(Reach, TheBrowserOpensAndTheStatusLineTellsTheWay) {
     const ReachView &c = GetParam();
     open(c.interfaces);
     world.accessPoint() = c.accessPoint;
+    world.searchResult() = c.found;
     browserStarts = c.browserStarts;
     for (const auto &[field, text] : c.typed) {
         type(field, text);
@@ -786,6 +844,11 @@ TEST_P(Reach, TheBrowserOpensAndTheStatusLineTellsTheWay) {
     EXPECT_EQ(status(), c.status);
     EXPECT_EQ(world.probeCalls().size(), c.probes);
     EXPECT_EQ(colour("apIpLabel"), BLACK);
+    EXPECT_EQ(world.searchCalls(),
+              QList<FakeSearch>(c.searches, {"pc0", AP, std::chrono::milliseconds(2000)}));
+    EXPECT_EQ((std::array<QString, 3>{dottedFields("apIpEntry_"), dottedFields("localIpEntry_"),
+                                      dottedFields("localMaskEntry_")}),
+              c.fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, Reach, testing::ValuesIn(REACH_VIEWS),
@@ -855,6 +918,62 @@ TEST_F(SlowCheck, ClosingTheWindowWaitsForIt) {
     window.reset();
     EXPECT_EQ(slow.ended, 1);
     EXPECT_FALSE(slow.inside);
+}
+
+/// A search of the link that stays inside until released, or until the window asks it to stop.
+struct SlowSearch {
+    std::atomic<bool> inside = false;
+    std::atomic<bool> stopped = false;
+    std::atomic<bool> released = false;
+
+    netconfig::AccessPointSearch search() {
+        return [this](const QString &, const QString &, std::chrono::milliseconds,
+                      std::stop_token stop) {
+            inside = true;
+            const QDeadlineTimer limit(30000);
+            while (!released && !stop.stop_requested() && !limit.hasExpired()) {
+                QThread::msleep(5);
+            }
+            stopped = stop.stop_requested();
+            inside = false;
+            return QList<netconfig::ApCandidate>{{"192.168.188.1", true}};
+        };
+    }
+};
+
+/// The window on pc0, where nothing answers at the access point's address, with the search
+/// after the check held inside.
+class HeldSearch : public WindowTest {
+protected:
+    void startSearch() {
+        netconfig::Host host = world.host();
+        host.findAccessPoint = held.search();
+        open({PC0}, host);
+        world.accessPoint() = {.address = AP};
+        click("launchButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.inside.load(); }, 5000));
+    }
+
+    SlowSearch held;
+};
+
+TEST_F(HeldSearch, ALateFindGivesWayToANewerAction) {
+    ASSERT_NO_FATAL_FAILURE(startSearch());
+    EXPECT_EQ(launched, QStringList{AP}) << "opened at once, before the search ends";
+    click("refreshButton");
+    held.released = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
+    EXPECT_EQ(dottedFields("apIpEntry_"), AP) << "the late find fills nothing in";
+}
+
+TEST_F(HeldSearch, ClosingTheWindowEndsItAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(startSearch());
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, 5000));
+    EXPECT_TRUE(held.stopped);
+    window.reset();
 }
 
 // --- A slow netsh ---------------------------------------------------------------------------

@@ -68,6 +68,16 @@ inline constexpr char STATUS_REACH_NO_WEB_SERVER[] =
     "Something answers at %1 on %2, but serves no web page: wait for the access point to start "
     "up.";
 inline constexpr char STATUS_REACH_OK[] = "%1 answers on %2.";
+// What the search of the link found where nothing answers at the access point's address: %1
+// that address, %2 the best find, %3 the local address offered beside it. Short, to fit the
+// status line.
+inline constexpr char STATUS_FOUND_WEB_PAGE[] =
+    "Nothing at %1, but a web page at %2, now in Access Point IP: press Connect to AP.";
+inline constexpr char STATUS_FOUND_NO_WEB_PAGE[] =
+    "Nothing at %1, but %2 answers (no web page yet), now in Access Point IP: press Connect to AP.";
+inline constexpr char STATUS_FOUND_IN_ANOTHER_SUBNET[] =
+    "Nothing at %1, but %2 answers in another subnet: press Add IP for %3, then Connect to AP.";
+inline constexpr char STATUS_FOUND_MORE[] = " %1 more found.";
 inline constexpr char STATUS_REFRESHED[] = "Refreshed the list of network interfaces.";
 inline constexpr char STATUS_NO_INTERFACE[] = "There is no network interface to act on.";
 inline constexpr char STATUS_INVALID_ADDRESS[] = "%1: \"%2\" is not a valid IP address.";

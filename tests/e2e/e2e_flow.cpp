@@ -5,8 +5,10 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -16,6 +18,10 @@
 namespace e2e {
 
 namespace {
+
+// Connect to AP reports within the check's limit and the search's budget, 3.5 s; a second
+// more for a loaded machine.
+constexpr qint64 REPORT_LIMIT_MS = 4500;
 
 const QString LEASE = QStringLiteral(R"(192\.168\.188\.1(?:[0-4][0-9]|50))");
 
@@ -90,6 +96,15 @@ QString Window::status() const {
 
 QColor Window::colour(const char *label) const {
     return find<QLabel>(label)->palette().color(QPalette::WindowText);
+}
+
+QString Window::dottedFields(const char *prefix) const {
+    QStringList parts;
+    for (int i = 1; i <= 4; ++i) {
+        parts.append(
+            find<QLineEdit>((QString::fromLatin1(prefix) + QString::number(i)).toLatin1())->text());
+    }
+    return parts.join(u'.');
 }
 
 void runTypicalRequest(const World &world) {
@@ -179,13 +194,48 @@ void addThroughNetsh(const World &world, const QString &interfaceName, const QSt
         << interfaceName.toStdString() << " lacks " << expected;
 }
 
+void followTheFind(const World &world, const QString &found, const QString &localAddress,
+                   const QString &status, const QString &shot) {
+    const Window window;
+    QElapsedTimer clicked;
+    clicked.start();
+    window.click("launchButton");
+    ASSERT_TRUE(waitFor([&] { return window.status() == status; }, 10))
+        << window.status().toStdString();
+    EXPECT_LE(clicked.elapsed(), REPORT_LIMIT_MS);
+    EXPECT_EQ(window.dottedFields("apIpEntry_"), found);
+    if (const QByteArray shots = qgetenv("MARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        const QString file = QDir(QString::fromLocal8Bit(shots)).filePath(shot + ".png");
+        EXPECT_TRUE(window.widget()->grab().save(file)) << file.toStdString();
+    }
+    if (!localAddress.isEmpty()) {
+        EXPECT_EQ(window.dottedFields("localIpEntry_"), localAddress);
+        window.click("addButton");
+        const std::vector<std::string> now = world.addresses(world.interfaceName);
+        EXPECT_NE(std::find(now.begin(), now.end(), localAddress.toStdString() + "/24"), now.end())
+            << "Add IP did not add " << localAddress.toStdString();
+    }
+
+    window.click("launchButton");
+    const QString given = QDir(world.browserHome).filePath("given");
+    const QByteArray url = "http://" + found.toLatin1() + "/";
+    ASSERT_TRUE(waitFor([&] { return readAll(given) == url; }, 20)) << readAll(given).toStdString();
+    EXPECT_TRUE(readAll(QDir(world.browserHome).filePath("page")).contains(world.pageMarker));
+    const QString reachable = found + " answers on " + world.interfaceName + ".";
+    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, 5))
+        << window.status().toStdString();
+}
+
 void connectWhereNothingAnswers(const World &world) {
     const Window window;
+    QElapsedTimer clicked;
+    clicked.start();
     window.click("launchButton");
     const QString nothing = "Nothing answers at 192.168.188.253 on " + world.interfaceName +
                             ": is the access point on and plugged in?";
-    EXPECT_TRUE(waitFor([&] { return window.status() == nothing; }, 5))
+    EXPECT_TRUE(waitFor([&] { return window.status() == nothing; }, 10))
         << window.status().toStdString();
+    EXPECT_LE(clicked.elapsed(), REPORT_LIMIT_MS) << "the search of the link took too long";
 }
 
 } // namespace e2e

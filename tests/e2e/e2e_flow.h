@@ -29,6 +29,8 @@ public:
     bool entryChecked() const;
     QString status() const;
     QColor colour(const char *label) const;
+    /// The four fields named prefix1 to prefix4, joined with dots.
+    QString dottedFields(const char *prefix) const;
     QWidget *widget() const { return window_.get(); }
 
 private:
@@ -60,8 +62,17 @@ struct World {
 void runTypicalRequest(const World &world);
 
 /// Connect to AP on an interface with an address in the access point's subnet while the access
-/// point's address is gone: the status line says that nothing answers.
+/// point's address is gone: the search of the link finds nothing, and within 3.5 s the status
+/// line says that nothing answers.
 void connectWhereNothingAnswers(const World &world);
+
+/// Connect to AP where the access point no longer answers at its address but at found: the
+/// status line says so within 3.5 s and Access Point IP holds found; with localAddress, Local IP
+/// holds it, and Add IP puts it on the interface. Then Connect to AP fetches found's page and
+/// reports it reachable. With MARO_SCREENSHOT_DIR set, the window after the first Connect to AP
+/// is saved there as shot.png.
+void followTheFind(const World &world, const QString &found, const QString &localAddress,
+                   const QString &status, const QString &shot);
 
 /// Adds address with mask to interfaceName through the address command and checks that the
 /// system took it: the name reached netsh intact, whatever letters it holds. expected is the

@@ -249,6 +249,64 @@ TEST_P(EndToEndReach, BrowserOpensAndTheStatusLineTellsWhereTheWayEnds) {
 INSTANTIATE_TEST_SUITE_P(Rig, EndToEndReach, testing::ValuesIn(REACH_SCENES),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// --- Connect to AP finds the access point where it does not answer at its address -----------
+
+struct FindScene {
+    const char *name; ///< also the picture's name
+    std::function<void(rig::Rig &)> arrange;
+    QString found;
+    QString localAddress;
+    QString status;
+};
+
+void PrintTo(const FindScene &scene, std::ostream *os) {
+    *os << scene.name;
+}
+
+const FindScene FIND_SCENES[] = {
+    {"found-web-page-in-the-subnet",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.moveAccessPoint("192.168.188.1/24");
+     },
+     "192.168.188.1",
+     {},
+     "Nothing at 192.168.188.253, but a web page at 192.168.188.1, now in Access Point IP: "
+     "press Connect to AP."},
+    {"found-several",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.moveAccessPoint("192.168.188.20/24");
+         ASSERT_EQ(net.runInAp({"ip", "addr", "add", "192.168.188.7/24", "dev", "ap0"}).status, 0);
+     },
+     "192.168.188.20",
+     {},
+     "Nothing at 192.168.188.253, but a web page at 192.168.188.20, now in Access Point IP: "
+     "press Connect to AP. 1 more found."},
+    {"found-in-another-subnet",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.moveAccessPoint("192.168.1.1/24");
+     },
+     "192.168.1.1", "192.168.1.250",
+     "Nothing at 192.168.188.253, but 192.168.1.1 answers in another subnet: press Add IP for "
+     "192.168.1.250, then Connect to AP."},
+};
+
+class EndToEndFind : public EndToEnd, public testing::WithParamInterface<FindScene> {};
+
+TEST_P(EndToEndFind, TheStatusLineNamesTheFindAndTheNextConnectReachesIt) {
+    const FindScene &scene = GetParam();
+    ASSERT_NO_FATAL_FAILURE(scene.arrange(*rig_));
+    e2e::followTheFind(world(), scene.found, scene.localAddress, scene.status, scene.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, EndToEndFind, testing::ValuesIn(FIND_SCENES), [](const auto &info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
+
 } // namespace
 
 int main(int argc, char *argv[]) {

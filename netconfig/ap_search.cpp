@@ -90,7 +90,7 @@ private:
     quint32 apAddress_ = 0;
     std::deque<Request> queue_;
     Clock::time_point nextSend_;
-    /// Heard on the link outside the swept subnets, and the /24s they lie in.
+    /// Heard on the link outside the swept subnets, and by /24 every address heard there.
     QList<quint32> others_;
     QHash<quint32, QSet<quint32>> taken_;
     /// When each free-address probe went out.

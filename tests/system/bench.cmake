@@ -24,3 +24,10 @@ add_executable(bench_refresh bench_refresh.cpp)
 target_link_libraries(bench_refresh PRIVATE maro_rig maro_bench_support maro_app netconfig Qt6::Widgets)
 target_compile_definitions(bench_refresh PRIVATE NETSH_DIR="$<TARGET_FILE_DIR:netsh>")
 add_dependencies(bench_refresh netsh maro_app_images)
+
+# Connect to AP with the access point moved within the subnet, against the report without a
+# search of the link.
+add_executable(bench_ap_search bench_ap_search.cpp)
+target_link_libraries(bench_ap_search PRIVATE maro_rig maro_bench_support maro_app netconfig Qt6::Widgets)
+target_compile_definitions(bench_ap_search PRIVATE NETSH_DIR="$<TARGET_FILE_DIR:netsh>")
+add_dependencies(bench_ap_search netsh maro_app_images)

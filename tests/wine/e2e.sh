@@ -106,6 +106,10 @@ SCRIPT
     ip netns exec "maro-ap-$id" ip address del 192.168.188.253/24 dev ap0
     in_pc ip neighbour flush dev pc0
     run_wine "$test_exe" --gtest_color=no --gtest_filter=WindowsEndToEnd.AccessPointGone
+    # The access point comes back at another address of its subnet.
+    "$rig" move-ap "$id" 192.168.188.1/24
+    MARO_E2E_BROWSER_HOME="Z:$work/browser-home" run_wine "$test_exe" --gtest_color=no \
+        --gtest_filter=WindowsEndToEnd.AccessPointMovedWithinTheSubnet
     # The kernel took the address the Windows program gave the interface beyond ASCII.
     in_pc ip -4 -o address show dev pé1 | grep -qF ' 10.78.0.2/24 ' ||
         { echo "the kernel has no 10.78.0.2 on pé1" >&2; exit 1; }

@@ -53,7 +53,7 @@ e2e::World world() {
 }
 
 // e2e.sh runs each test on its own, the second once it has taken the access point's address
-// away.
+// away, the third once it has given the access point another address in its subnet.
 TEST(WindowsEndToEnd, TheWholeJobOnTheRigsInterfacesOnly) {
     ASSERT_FALSE(world().browserHome.isEmpty()) << "MARO_E2E_BROWSER_HOME is not set";
     e2e::runTypicalRequest(world());
@@ -68,6 +68,14 @@ TEST(WindowsEndToEnd, TheWholeJobOnTheRigsInterfacesOnly) {
 
 TEST(WindowsEndToEnd, AccessPointGone) {
     e2e::connectWhereNothingAnswers(world());
+}
+
+// Windows sweeps the interface's subnet (it sends no raw ARP), and finds the access point there.
+TEST(WindowsEndToEnd, AccessPointMovedWithinTheSubnet) {
+    e2e::followTheFind(world(), "192.168.188.1", {},
+                       "Nothing at 192.168.188.253, but a web page at 192.168.188.1, now in Access "
+                       "Point IP: press Connect to AP.",
+                       "found-web-page-in-the-subnet-windows");
 }
 
 // --- Against the netsh model ---------------------------------------------------------------

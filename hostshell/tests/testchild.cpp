@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,7 +59,7 @@ static long processId() {
 int main(int argc, char **argv) {
     makeStdoutBinary();
     const std::vector<std::string> args = utf8Arguments(argc, argv);
-    const std::string_view mode = args.size() > 1 ? args[1] : "";
+    const std::string mode = args.size() > 1 ? args[1] : std::string();
     if (mode == "args") {
         for (std::size_t i = 2; i < args.size(); ++i) {
             std::fwrite(args[i].c_str(), 1, args[i].size() + 1, stdout);

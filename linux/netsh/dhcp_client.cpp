@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace netsh {
 namespace {
 
 constexpr const char *event_handler_name = "netsh-dhcp-event";
+constexpr int link_local_prefix = 16;
 // The fixed places come first: a privileged program should not be steered by PATH alone.
 constexpr std::array<const char *, 4> client_directories = {"/usr/sbin", "/sbin", "/usr/bin",
                                                             "/bin"};
@@ -116,9 +118,13 @@ result<> start_dhcp_client(const dhcp_programs &programs, const std::string &int
         return problem{"Cannot start " + programs.client + ": " + std::strerror(error) + "."};
     }
     // Recorded before the caller lets go of the interface's lock, so that the next netsh run
-    // already sees this client. A client that cannot be recorded is not left running unseen.
+    // already sees this client. A client that cannot be recorded is not left running unseen,
+    // nor is the lease handler it may have started already: that one waits for the lock, and
+    // would change the interface once the caller has put it back. Both are in the session
+    // made for the client, and both are gone before this returns.
     if (auto recorded = state.record_client(pid, programs.client); !recorded) {
-        kill(pid, SIGTERM);
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
         return recorded;
     }
     return {};
@@ -130,29 +136,30 @@ bool holds_static(const std::vector<interface_address> &present, ipv4_address ad
     });
 }
 
-void keep_link_local(const route_socket &socket, const interface_id &on) {
-    constexpr int link_local_prefix = 16;
+void keep_link_local(const route_socket &socket, const interface_id &on, std::uint32_t seconds) {
     const ipv4_address address = link_local_address(on.hardware_address);
     const auto present = socket.ipv4_addresses(on.index);
     if (!present || holds_static(*present, address)) {
         return;
     }
     // Best effort: the interface still works without it, and the next event tries again.
-    static_cast<void>(socket.add_address(on.index,
-                                         {address, link_local_prefix,
-                                          broadcast_of(address, link_local_prefix).value_or(0),
-                                          link_local_seconds},
-                                         true));
+    static_cast<void>(socket.add_address(
+        on.index,
+        {address, link_local_prefix, broadcast_of(address, link_local_prefix).value_or(0), seconds},
+        true));
 }
 
-void drop_link_local(const route_socket &socket, const interface_id &on) {
+void drop_link_local(const route_socket &socket, const interface_id &on, const lease &granted) {
     const ipv4_address address = link_local_address(on.hardware_address);
     const auto present = socket.ipv4_addresses(on.index);
     if (!present) {
         return;
     }
     for (const auto &entry : *present) {
-        if (entry.address == address && entry.lifetime != lifetime_forever) {
+        // The server sees the hardware address too, and may hand out the very same address.
+        const bool is_lease =
+            entry.address == granted.address && entry.prefix_length == granted.prefix_length;
+        if (entry.address == address && !is_lease && entry.lifetime != lifetime_forever) {
             // Best effort: its lifetime ends it soon anyway.
             static_cast<void>(
                 socket.delete_address(on.index, entry.address, entry.prefix_length, *present));

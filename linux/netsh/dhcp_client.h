@@ -24,10 +24,12 @@ result<> start_dhcp_client(const dhcp_programs &programs, const std::string &int
 
 /// Gives the interface its link-local address, or renews its lifetime, unless the address is
 /// there as a static one already; for the time DHCP brings no lease.
-void keep_link_local(const route_socket &socket, const interface_id &on);
+void keep_link_local(const route_socket &socket, const interface_id &on,
+                     std::uint32_t seconds = link_local_seconds);
 
-/// Removes that link-local address again once a lease has come; a static one stays.
-void drop_link_local(const route_socket &socket, const interface_id &on);
+/// Removes that link-local address again once a lease has come, unless the lease is that very
+/// address; a static one stays.
+void drop_link_local(const route_socket &socket, const interface_id &on, const lease &granted);
 
 /// Whether the interface holds the address as a static one, with any prefix.
 bool holds_static(const std::vector<interface_address> &present, ipv4_address address);

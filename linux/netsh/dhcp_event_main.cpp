@@ -8,6 +8,7 @@
 #include "netlink.h"
 #include "run_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -44,21 +45,32 @@ void withdraw(const route_socket &socket, int ifindex, const lease &granted) {
     }
 }
 
+// The lease the interface had before goes once the new one is in place, so that a change
+// never leaves it without an address.
+void replace_previous(const route_socket &socket, int ifindex, const lease &previous,
+                      const lease &granted) {
+    if (previous.address != granted.address || previous.prefix_length != granted.prefix_length) {
+        withdraw(socket, ifindex, previous);
+    } else if (!previous.routers.empty() && previous.routers != granted.routers) {
+        // It may be gone already, as in a withdrawal.
+        static_cast<void>(socket.delete_default_route(ifindex, previous.routers.front()));
+    }
+}
+
 int apply(const route_socket &socket, const interface_id &on, const interface_state &state) {
     const auto granted = lease_from_variables(environment_variable);
     if (!granted) {
+        // udhcpc counts itself bound all the same and calls again only half-way through the
+        // lease: the link-local address has to last at least that long.
+        keep_link_local(
+            socket, on,
+            std::max(link_local_seconds, lease_seconds_from_variables(environment_variable)));
         return report("the server offered no usable address and subnet mask");
     }
     const auto previous = state.recorded_lease();
-    if (previous && (previous->address != granted->address ||
-                     previous->prefix_length != granted->prefix_length)) {
-        withdraw(socket, on.index, *previous);
-    } else if (previous && !previous->routers.empty() && previous->routers != granted->routers) {
-        // It may be gone already, as in a withdrawal.
-        static_cast<void>(socket.delete_default_route(on.index, previous->routers.front()));
-    }
     // Recorded first: whoever sees the address can then read the rest of the lease, and a
-    // deconfig still finds what to withdraw should applying fail half-way.
+    // deconfig still finds what to withdraw should applying fail half-way. A record that
+    // cannot be written changes nothing: the previous lease stays in place.
     if (auto recorded = state.record_lease(*granted); !recorded) {
         return report(recorded.error().message);
     }
@@ -78,7 +90,10 @@ int apply(const route_socket &socket, const interface_id &on, const interface_st
                           added.error().message);
         }
     }
-    drop_link_local(socket, on);
+    if (previous) {
+        replace_previous(socket, on.index, *previous, *granted);
+    }
+    drop_link_local(socket, on, *granted);
     if (!granted->routers.empty()) {
         // Behind every default route already there: a DHCP server on the access point's link
         // must not take over the traffic of another network the PC uses.

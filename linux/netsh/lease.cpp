@@ -91,12 +91,16 @@ std::optional<lease> lease_from_variables(const variable_lookup &lookup) {
         return !is_usable_router(router, *address, *prefix_length);
     });
     granted.dns_servers = parse_list(lookup("dns"));
+    granted.seconds = lease_seconds_from_variables(lookup);
+    return granted;
+}
+
+std::uint32_t lease_seconds_from_variables(const variable_lookup &lookup) {
     const auto seconds = parse_number(lookup("lease").value_or(""));
     // A lease that lasted forever would look static.
-    granted.seconds = seconds && *seconds > 0
-                          ? std::clamp(*seconds, shortest_lease_seconds, lifetime_forever - 1)
-                          : default_lease_seconds;
-    return granted;
+    return seconds && *seconds > 0
+               ? std::clamp(*seconds, shortest_lease_seconds, lifetime_forever - 1)
+               : default_lease_seconds;
 }
 
 ipv4_address link_local_address(const std::vector<std::uint8_t> &hardware_address) {

@@ -29,6 +29,10 @@ using variable_lookup = std::function<std::optional<std::string>(std::string_vie
 /// The server's values are untrusted: nullopt when the address or mask is unusable.
 std::optional<lease> lease_from_variables(const variable_lookup &lookup);
 
+/// How long the lease in udhcpc's script variables lasts, as udhcpc itself counts it, whether
+/// or not the rest of the lease is usable.
+std::uint32_t lease_seconds_from_variables(const variable_lookup &lookup);
+
 /// How long the link-local address lasts that an interface gets while DHCP brings no lease;
 /// the lease handler renews it whenever the client gives up for a while.
 constexpr std::uint32_t link_local_seconds = 300;

@@ -143,7 +143,7 @@ std::string stateDirectory(const rig::Rig &network) {
     if (!known) {
         throw std::runtime_error("no network namespace cookie");
     }
-    return "/run/maro-netsh/n" + std::to_string(cookie) + "-i" +
+    return rig::runFolder() + "/maro-netsh/n" + std::to_string(cookie) + "-i" +
            std::to_string(::if_nametoindex("pc0"));
 }
 
@@ -652,6 +652,90 @@ TEST_F(NetshSystem, SetDhcpAgainWhileNoLeaseCameGivesTheLinkLocalAddressBack) {
               0);
     ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
     EXPECT_EQ(rig_->pcAddresses(), linkLocal);
+}
+
+// The seconds an address of pc0 has left, or -1 when it has none or lasts forever.
+long validSeconds(const rig::Rig &network, const std::string &address) {
+    static const std::regex valid(R"(valid_lft ([0-9]+)sec)");
+    std::smatch found;
+    const std::string line = addressLine(network, address);
+    return std::regex_search(line, found, valid) ? std::stol(found[1]) : -1;
+}
+
+// How long netsh's link-local address lasts when no event renews it.
+constexpr long linkLocalSeconds = 300;
+
+std::string onlyLinkLocal(const rig::Rig &network) {
+    const Addresses present = network.pcAddresses();
+    return present.size() == 1 && isLinkLocal(present.front()) ? present.front() : "";
+}
+
+// The server sees the hardware address too, so it may hand out the very address netsh derives
+// from it: that lease is the interface's address then.
+TEST_F(NetshSystem, LeaseOfTheLinkLocalAddressStays) {
+    rig_->serveDhcp({"--mask", "255.255.255.0"});
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    const std::string linkLocal = onlyLinkLocal(*rig_);
+    ASSERT_FALSE(linkLocal.empty()) << rig_->runInPc({"ip", "-4", "addr", "show"}).output;
+    rig_->serveDhcp(offerWith({"--offer", linkLocal.substr(0, linkLocal.find('/')), "--mask",
+                               "255.255.0.0", "--router", "169.254.0.1"}));
+    const auto clients = dhcpClients(*rig_);
+    ASSERT_EQ(clients.size(), 1U);
+
+    ::kill(clients.front(), SIGUSR1); // ask at once rather than after the next pause
+    EXPECT_TRUE(eventually([&] { return validSeconds(*rig_, linkLocal) > linkLocalSeconds; }))
+        << rig_->runInPc({"ip", "-4", "addr", "show", "dev", "pc0"}).output;
+    EXPECT_TRUE(throughout(std::chrono::seconds(1), [&] { return hasAddress(*rig_, linkLocal); }))
+        << rig_->runInPc({"ip", "-4", "addr", "show", "dev", "pc0"}).output;
+}
+
+// udhcpc counts itself bound even when the handler refuses the lease, and calls again only
+// half-way through it: the link-local address must last until then, not its own 300 s.
+TEST_F(NetshSystem, RefusedLeaseKeepsTheLinkLocalAddressForTheLeaseTime) {
+    rig_->serveDhcp(offerWith({"--offer", "192.168.188.0"}));
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    const std::string linkLocal = onlyLinkLocal(*rig_);
+    ASSERT_FALSE(linkLocal.empty()) << rig_->runInPc({"ip", "-4", "addr", "show"}).output;
+    EXPECT_TRUE(eventually([&] { return validSeconds(*rig_, linkLocal) > linkLocalSeconds; }))
+        << addressLine(*rig_, linkLocal);
+}
+
+// As on a full /run: the new lease's record cannot be written, so the old lease stays in place
+// rather than the interface losing both.
+TEST_F(NetshSystem, RenewalToAnotherAddressThatCannotBeRecordedKeepsTheOldOne) {
+    rig_->serveDhcp(normalOffer);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return hasAddress(*rig_, "192.168.188.120/24"); }));
+    ASSERT_TRUE(std::filesystem::create_directory(stateDirectory(*rig_) + "/lease.new"));
+    rig_->serveDhcp(offerWith({"--offer", "192.168.188.121"}));
+    const auto clients = dhcpClients(*rig_);
+    ASSERT_EQ(clients.size(), 1U);
+
+    ::kill(clients.front(), SIGUSR1); // renew, which now brings another address
+    ASSERT_TRUE(
+        eventually([&] { return rig_->dhcpServerLog().find("REQUEST") != std::string::npos; }));
+    EXPECT_TRUE(throughout(std::chrono::seconds(2), [&] {
+        return hasAddress(*rig_, "192.168.188.120/24");
+    })) << rig_->runInPc({"ip", "-4", "addr", "show", "dev", "pc0"}).output;
+}
+
+// The client just started cannot be recorded: it goes, and so does the lease handler it may
+// have started already, before the static addresses come back. Whether the handler has
+// started by then is a race, so it runs several times.
+TEST_F(NetshSystem, SetDhcpWhoseClientCannotBeRecordedLeavesOnlyTheStaticAddresses) {
+    addWithIp(*rig_, "192.168.188.250/24");
+    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc0", "10.1.2.3", "255.255.0.0"}).status, 0);
+    const Addresses statics{"192.168.188.250/24", "10.1.2.3/16"};
+    ASSERT_TRUE(std::filesystem::create_directory(stateDirectory(*rig_) + "/client.new"));
+    for (int round = 0; round < 20; ++round) {
+        const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+        EXPECT_EQ(set.status, 1) << set.output;
+        ASSERT_TRUE(throughout(std::chrono::milliseconds(300),
+                               [&] { return rig_->pcAddresses() == statics; }))
+            << "round " << round << ": "
+            << rig_->runInPc({"ip", "-4", "addr", "show", "dev", "pc0"}).output;
+        ASSERT_TRUE(dhcpClients(*rig_).empty()) << "round " << round;
+    }
 }
 
 struct RouterCase {

@@ -11,12 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <sched.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -175,6 +178,56 @@ void releaseTeardownSlot(int index) {
     teardownSlots[static_cast<std::size_t>(index)].state.store(freeSlot);
 }
 
+// The run folder lives while a rig of this process does. It is named as a rig is, so that
+// `rig.sh down` removes it on a signal, and `rig.sh sweep` once this process is gone.
+std::mutex runFolderMutex;
+int runFolderUsers = 0;
+int runFolderSlot = -1;
+
+std::string runFolderId() {
+    return std::to_string(::getpid()) + "-run";
+}
+
+void holdRunFolder() {
+    const std::lock_guard lock(runFolderMutex);
+    if (runFolderUsers == 0) {
+        runFolderSlot = claimTeardownSlot(runFolderId());
+        for (const char *mountPoint : {"netns", "maro-rig"}) {
+            std::filesystem::create_directories(runFolder() + "/" + mountPoint);
+        }
+    }
+    ++runFolderUsers;
+}
+
+void releaseRunFolder() {
+    const std::lock_guard lock(runFolderMutex);
+    if (--runFolderUsers == 0) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runFolder(), ignored);
+        releaseTeardownSlot(runFolderSlot);
+    }
+}
+
+void mountOrThrow(const std::string &source, const std::string &target, unsigned long flags) {
+    if (::mount(source.c_str(), target.c_str(), nullptr, flags, nullptr) != 0) {
+        throwErrno("mount " + source + " on " + target);
+    }
+}
+
+// Gives the calling thread a mount namespace of its own in which /run is the run folder. The
+// host's mounts reach it; none made in it reach the host.
+void enterRunFolder() {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        throwErrno("unshare the mount namespace");
+    }
+    mountOrThrow("none", "/", MS_REC | MS_SLAVE);
+    const std::string folder = runFolder();
+    for (const char *shared : {"netns", "maro-rig"}) {
+        mountOrThrow(std::string("/run/") + shared, folder + "/" + shared, MS_BIND | MS_REC);
+    }
+    mountOrThrow(folder, "/run", MS_BIND | MS_REC);
+}
+
 std::string checkReason(const std::vector<std::string> &arguments) {
     try {
         const Outcome check = runScript(arguments);
@@ -205,6 +258,10 @@ std::string networkdUnavailableReason() {
     return reason;
 }
 
+std::string runFolder() {
+    return "/run/maro-rig/" + runFolderId();
+}
+
 RunResult run(const std::vector<std::string> &argv) {
     if (argv.empty()) {
         throw std::invalid_argument("no program to run");
@@ -227,6 +284,12 @@ Rig::Rig(Options options) {
     apNamespace_ = "maro-ap-" + id_;
     busAddress_ = "unix:path=" + stateFolder() + "/bus/system_bus_socket";
     teardownSlot_ = claimTeardownSlot(id_);
+    try {
+        holdRunFolder();
+    } catch (...) {
+        releaseTeardownSlot(teardownSlot_);
+        throw;
+    }
     try {
         const Outcome up = runScript({"up", id_});
         if (up.status != 0) {
@@ -253,6 +316,7 @@ Rig::Rig(Options options) {
             }
         }
     } catch (...) {
+        releaseRunFolder();
         releaseTeardownSlot(teardownSlot_);
         throw;
     }
@@ -267,6 +331,7 @@ Rig::~Rig() {
     } catch (const std::exception &error) {
         std::fprintf(stderr, "rig %s not torn down: %s\n", id_.c_str(), error.what());
     }
+    releaseRunFolder();
     releaseTeardownSlot(teardownSlot_);
 }
 
@@ -334,7 +399,13 @@ std::string Rig::dhcpServerLog() const {
 }
 
 RunResult Rig::runInPc(const std::vector<std::string> &argv) const {
-    return runInNamespace(pcNamespace_, argv, busAddress_);
+    // From a thread of its own, which can take a mount namespace of its own.
+    return std::async(std::launch::async,
+                      [&] {
+                          enterRunFolder();
+                          return runInNamespace(pcNamespace_, argv, busAddress_);
+                      })
+        .get();
 }
 
 std::string Rig::networkManagerLog() const {
@@ -367,26 +438,37 @@ std::vector<std::string> Rig::pcAddresses(const std::string &interfaceName) cons
     return addresses;
 }
 
-ScopedNamespace::ScopedNamespace(const std::string &name) {
-    original_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (original_ < 0) {
-        throwErrno("open /proc/thread-self/ns/net");
+ScopedNamespace::ScopedNamespace(const std::string &name)
+    : original_(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)),
+      originalMounts_(::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC)),
+      // Entering a mount namespace again moves the thread to its root: the working directory
+      // is taken back by hand.
+      originalDirectory_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!original_.valid() || !originalMounts_.valid() || !originalDirectory_.valid()) {
+        throwErrno("open the namespaces and working directory of this thread");
     }
     const unique_fd target(::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (target.get() < 0 || ::setns(target.get(), CLONE_NEWNET) != 0) {
-        const int error = errno;
-        ::close(original_);
-        throw std::system_error(error, std::generic_category(), "enter network namespace " + name);
+    if (!target.valid() || ::setns(target.get(), CLONE_NEWNET) != 0) {
+        throwErrno("enter network namespace " + name);
+    }
+    try {
+        enterRunFolder();
+    } catch (...) {
+        ::setns(original_.get(), CLONE_NEWNET);
+        throw;
     }
 }
 
-// Staying behind in a test namespace would make every later step of this thread lie.
+// Staying behind in a test namespace would make every later step of this thread lie. Threads
+// started meanwhile share this one's file system context, which a thread entering a mount
+// namespace may not: it takes one of its own first.
 ScopedNamespace::~ScopedNamespace() {
-    if (::setns(original_, CLONE_NEWNET) != 0) {
-        std::perror("rig: cannot return to the original network namespace");
+    if (::setns(original_.get(), CLONE_NEWNET) != 0 || ::unshare(CLONE_FS) != 0 ||
+        ::setns(originalMounts_.get(), CLONE_NEWNS) != 0 ||
+        ::fchdir(originalDirectory_.get()) != 0) {
+        std::perror("rig: cannot return to the original namespaces");
         std::abort();
     }
-    ::close(original_);
 }
 
 } // namespace rig

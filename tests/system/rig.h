@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unique_fd.h"
+
 #include <string>
 #include <vector>
 
@@ -92,7 +94,8 @@ public:
     std::string networkManagerLog() const;
 
     /// Runs argv inside the pc namespace (or the ap one) through `ip netns exec`, without a
-    /// shell; stderr is dropped. In the pc namespace, DBUS_SYSTEM_BUS_ADDRESS is busAddress().
+    /// shell; stderr is dropped. In the pc namespace, DBUS_SYSTEM_BUS_ADDRESS is busAddress(),
+    /// and /run is runFolder().
     RunResult runInPc(const std::vector<std::string> &argv) const;
     RunResult runInAp(const std::vector<std::string> &argv) const;
 
@@ -110,8 +113,15 @@ private:
     int teardownSlot_ = -1;
 };
 
-/// Moves the calling thread into a named network namespace for its lifetime, and back.
-/// Child processes the thread starts meanwhile run in that namespace too.
+/// The folder that what runs in a rig's pc namespace sees as /run, one for all the rigs of this
+/// process as the host's /run is one for all its namespaces: netsh keeps its run state there,
+/// and so leaves none in the host's /run. It holds the host's /run/netns and /run/maro-rig,
+/// and exists while a rig of this process does.
+std::string runFolder();
+
+/// Moves the calling thread into a rig's pc namespace for its lifetime, and back, with /run
+/// being runFolder() meanwhile. Child processes the thread starts meanwhile run there too.
+/// Rigs are built and removed outside of it: their namespaces would not be seen elsewhere.
 class ScopedNamespace {
 public:
     explicit ScopedNamespace(const std::string &name);
@@ -120,7 +130,9 @@ public:
     ScopedNamespace &operator=(const ScopedNamespace &) = delete;
 
 private:
-    int original_ = -1;
+    netsh::unique_fd original_;
+    netsh::unique_fd originalMounts_;
+    netsh::unique_fd originalDirectory_;
 };
 
 } // namespace rig

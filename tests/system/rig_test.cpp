@@ -440,4 +440,25 @@ TEST_F(RigTest, ScopedNamespaceMovesTheThreadInAndBack) {
     EXPECT_NE(home, namespaceInode("/run/netns/" + net.pcNamespace()));
 }
 
+// What the pc namespace runs keeps its run state out of the host's /run, and the folder that
+// holds it instead goes with the last rig.
+TEST_F(RigTest, PcNamespaceHasTheRunFolderAsRun) {
+    std::string folder;
+    {
+        const rig::Rig net;
+        folder = rig::runFolder();
+        ASSERT_EQ(net.runInPc({"touch", "/run/rig-test-run-in-pc"}).status, 0);
+        {
+            const rig::ScopedNamespace inside(net.pcNamespace());
+            ASSERT_EQ(rig::run({"touch", "/run/rig-test-scoped"}).status, 0);
+            EXPECT_EQ(net.runInPc({"true"}).status, 0) << "the rigs' namespaces are still found";
+        }
+        for (const char *name : {"rig-test-run-in-pc", "rig-test-scoped"}) {
+            EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+            EXPECT_FALSE(std::filesystem::exists(std::string("/run/") + name)) << name;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
 } // namespace

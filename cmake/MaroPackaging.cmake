@@ -93,6 +93,15 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
     install(FILES ${generated}/copyright ${generated}/doc/changelog.Debian.gz
             DESTINATION ${MARO_DOC_DESTINATION})
+    # The programs go without the compilers' notes in .comment, as Debian strips its own; the
+    # debugging symbols keep what a debugger reads.
+    install(CODE "
+        foreach(program ${CMAKE_INSTALL_BINDIR}/maro-ap-configurator
+                        ${MARO_NETSH_DESTINATION}/netsh ${MARO_NETSH_DESTINATION}/netsh-dhcp-event)
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
+                            COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()")
     install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
             RENAME ${CPACK_PACKAGE_NAME})
 elseif(WIN32)

@@ -21,9 +21,12 @@ deb=$(echo "$work"/package/maro-ap-configurator_*.deb)
 dbgsym=$(echo "$work"/package/maro-ap-configurator-dbgsym_*.ddeb)
 [[ -f $deb && -f $dbgsym ]] || fail "cpack built $(ls "$work/package")"
 
-lintian --fail-on error,warning "$deb" "$dbgsym" >"$work/lintian.log" 2>&1 ||
+lintian --fail-on error,warning --display-info "$deb" "$dbgsym" >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log"; fail "lintian failed"; }
 ! grep -E '^[EW]:' "$work/lintian.log" || fail "lintian reports errors or warnings"
+# Its programs are hardened and stripped as Debian builds its own.
+! grep -E 'hardening-no-|binary-has-unneeded-section' "$work/lintian.log" ||
+    fail "lintian finds programs not built or stripped as Debian's are"
 
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 helpers=./usr/libexec/maro-ap-configurator

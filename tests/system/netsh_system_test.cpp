@@ -104,9 +104,13 @@ std::string dhcpReport(const std::string &lease) {
            "    DNS servers configured through DHCP:  192.168.188.253\n";
 }
 
+// Empty when the file cannot be read, as a process's files once it has gone: streamed into a
+// string rather than read through iterators, where a read error would throw.
 std::string readFile(const std::string &path) {
     std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), {}};
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 // The DHCP clients running in the pc namespace, zombies left out.

@@ -21,6 +21,7 @@
 
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -203,6 +204,22 @@ TEST_F(RigTest, ApAddressAnswersOnlyOnTheInterfaceThatHoldsIt) {
     EXPECT_EQ(net.runInPc(fetchPage("pc1")).status, CURL_TIMED_OUT);
     EXPECT_THAT(net.runInAp({"ip", "-4", "-o", "addr", "show", "to", "192.168.188.253"}).output,
                 IsEmpty());
+}
+
+TEST_F(RigTest, MovedAccessPointServesItsPageAtTheNewAddressOnly) {
+    rig::Rig net;
+    ASSERT_EQ(net.runInPc({"ip", "addr", "add", "192.168.188.9/24", "dev", "pc0"}).status, 0);
+    ASSERT_EQ(net.runInPc({"ip", "addr", "add", "192.168.1.9/24", "dev", "pc0"}).status, 0);
+
+    net.moveAccessPoint("192.168.1.1/24");
+    EXPECT_EQ(net.runInPc(fetchPage("pc0")).status, CURL_TIMED_OUT);
+    const rig::RunResult page =
+        net.runInPc({"curl", "-s", "--noproxy", "*", "--max-time", "2", "http://192.168.1.1/"});
+    EXPECT_EQ(page.status, 0);
+    EXPECT_THAT(page.output, HasSubstr(rig::Rig::apPageMarker));
+    EXPECT_THAT(net.runInAp({"ip", "-4", "-o", "addr", "show", "dev", "ap0"}).output,
+                AllOf(HasSubstr(" 192.168.1.1/24 "), Not(HasSubstr("192.168.188.253"))));
+    EXPECT_THROW(net.moveAccessPoint("192.168.1.1"), std::runtime_error) << "no prefix";
 }
 
 TEST_F(RigTest, DhcpServerLeasesAnAddressWithRouterAndDnsServer) {

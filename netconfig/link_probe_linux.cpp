@@ -1,9 +1,8 @@
 #include "link_probe_platform.h"
+#include "neighbour_dump.h"
 #include "toolutils.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
@@ -100,45 +99,10 @@ std::vector<bool> neighboursAnswered(const std::vector<Neighbour> &neighbours,
     std::vector<char> buffer(32768);
     for (;;) {
         const ssize_t received = ::recv(netlink.get(), buffer.data(), buffer.size(), 0);
-        if (received <= 0) {
+        if (received <= 0 ||
+            readNeighbourBatch(std::span(buffer).first(static_cast<std::size_t>(received)),
+                               neighbours, maxAge, ticksPerSecond, answered)) {
             return answered;
-        }
-        int left = static_cast<int>(received);
-        for (auto *header = reinterpret_cast<nlmsghdr *>(buffer.data()); NLMSG_OK(header, left);
-             header = NLMSG_NEXT(header, left)) {
-            if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
-                return answered;
-            }
-            const auto *entry = static_cast<const ndmsg *>(NLMSG_DATA(header));
-            if (header->nlmsg_type != RTM_NEWNEIGH || (entry->ndm_state & NUD_REACHABLE) == 0) {
-                continue;
-            }
-            std::optional<in_addr_t> destination;
-            std::optional<std::chrono::milliseconds> age;
-            int attributesLeft = static_cast<int>(NLMSG_PAYLOAD(header, sizeof *entry));
-            for (auto *attribute = reinterpret_cast<rtattr *>(
-                     reinterpret_cast<char *>(NLMSG_DATA(header)) + NLMSG_ALIGN(sizeof *entry));
-                 RTA_OK(attribute, attributesLeft);
-                 attribute = RTA_NEXT(attribute, attributesLeft)) {
-                if (attribute->rta_type == NDA_DST && RTA_PAYLOAD(attribute) == sizeof(in_addr_t)) {
-                    destination = *static_cast<const in_addr_t *>(RTA_DATA(attribute));
-                } else if (attribute->rta_type == NDA_CACHEINFO &&
-                           RTA_PAYLOAD(attribute) >= sizeof(nda_cacheinfo) && ticksPerSecond > 0) {
-                    const auto *times = static_cast<const nda_cacheinfo *>(RTA_DATA(attribute));
-                    age = std::chrono::milliseconds(std::int64_t{times->ndm_confirmed} * 1000 /
-                                                    ticksPerSecond);
-                }
-            }
-            // One tick more, for the rounding of the cache's clock.
-            if (!destination || !age ||
-                *age > maxAge + std::chrono::milliseconds(1000 / ticksPerSecond)) {
-                continue;
-            }
-            for (std::size_t n = 0; n < neighbours.size(); ++n) {
-                answered[n] = answered[n] || (static_cast<unsigned>(entry->ndm_ifindex) ==
-                                                  neighbours[n].interfaceId &&
-                                              *destination == neighbours[n].address.s_addr);
-            }
         }
     }
 }

@@ -162,6 +162,79 @@ bool is_main_default(rtnl_route *route) {
 
 } // namespace
 
+interface_id interface_of(rtnl_link *link, const std::string &name) {
+    interface_id found;
+    found.index = rtnl_link_get_ifindex(link);
+    found.loopback = (rtnl_link_get_flags(link) & IFF_LOOPBACK) != 0;
+    found.name = rtnl_link_get_name(link) ? rtnl_link_get_name(link) : name;
+    if (nl_addr *hardware = rtnl_link_get_addr(link)) {
+        const auto *bytes = static_cast<const std::uint8_t *>(nl_addr_get_binary_addr(hardware));
+        found.hardware_address.assign(bytes, bytes + nl_addr_get_len(hardware));
+    }
+    return found;
+}
+
+std::vector<interface_address> ipv4_addresses_in(nl_cache *addresses, int ifindex) {
+    std::vector<interface_address> found;
+    for (nl_object *object = nl_cache_get_first(addresses); object;
+         object = nl_cache_get_next(object)) {
+        auto *entry = reinterpret_cast<rtnl_addr *>(object);
+        const auto local = read_addr(rtnl_addr_get_local(entry));
+        if (rtnl_addr_get_ifindex(entry) != ifindex || rtnl_addr_get_family(entry) != AF_INET ||
+            !local) {
+            continue;
+        }
+        found.push_back({*local, rtnl_addr_get_prefixlen(entry),
+                         read_addr(rtnl_addr_get_broadcast(entry)).value_or(0),
+                         rtnl_addr_get_valid_lifetime(entry)});
+    }
+    return found;
+}
+
+std::vector<ipv4_address> default_gateways_in(nl_cache *routes, int ifindex) {
+    std::vector<std::pair<std::uint32_t, ipv4_address>> found;
+    for (nl_object *object = nl_cache_get_first(routes); object;
+         object = nl_cache_get_next(object)) {
+        auto *route = reinterpret_cast<rtnl_route *>(object);
+        if (!is_main_default(route)) {
+            continue;
+        }
+        for (int i = 0; i < rtnl_route_get_nnexthops(route); ++i) {
+            rtnl_nexthop *hop = rtnl_route_nexthop_n(route, i);
+            const auto gateway = read_addr(rtnl_route_nh_get_gateway(hop));
+            if (rtnl_route_nh_get_ifindex(hop) == ifindex && gateway) {
+                found.emplace_back(rtnl_route_get_priority(route), *gateway);
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<ipv4_address> gateways;
+    for (const auto &[priority, gateway] : found) {
+        gateways.push_back(gateway);
+    }
+    return gateways;
+}
+
+std::uint32_t metric_behind_other_defaults_in(nl_cache *routes, int ifindex) {
+    std::optional<std::uint32_t> highest;
+    for (nl_object *object = nl_cache_get_first(routes); object;
+         object = nl_cache_get_next(object)) {
+        auto *route = reinterpret_cast<rtnl_route *>(object);
+        if (!is_main_default(route)) {
+            continue;
+        }
+        // This interface's own DHCP route is the one being replaced, not one to stay behind.
+        const bool ours = rtnl_route_get_protocol(route) == RTPROT_DHCP &&
+                          rtnl_route_get_nnexthops(route) == 1 &&
+                          rtnl_route_nh_get_ifindex(rtnl_route_nexthop_n(route, 0)) == ifindex;
+        if (!ours) {
+            highest = std::max(highest.value_or(0), rtnl_route_get_priority(route));
+        }
+    }
+    return !highest ? 0 : std::max(*highest, *highest + 1);
+}
+
 void route_socket::socket_deleter::operator()(nl_sock *socket) const {
     nl_socket_free(socket);
 }
@@ -189,15 +262,7 @@ result<interface_id> route_socket::find_interface(const std::string &name) const
     if (error < 0) {
         return netlink_problem(error);
     }
-    interface_id found;
-    found.index = rtnl_link_get_ifindex(link.get());
-    found.loopback = (rtnl_link_get_flags(link.get()) & IFF_LOOPBACK) != 0;
-    found.name = rtnl_link_get_name(link.get()) ? rtnl_link_get_name(link.get()) : name;
-    if (nl_addr *hardware = rtnl_link_get_addr(link.get())) {
-        const auto *bytes = static_cast<const std::uint8_t *>(nl_addr_get_binary_addr(hardware));
-        found.hardware_address.assign(bytes, bytes + nl_addr_get_len(hardware));
-    }
-    return found;
+    return interface_of(link.get(), name);
 }
 
 result<std::vector<interface_address>> route_socket::ipv4_addresses(int ifindex) const {
@@ -209,20 +274,7 @@ result<std::vector<interface_address>> route_socket::ipv4_addresses(int ifindex)
     if (!cache) {
         return cache.error();
     }
-    std::vector<interface_address> addresses;
-    for (nl_object *object = nl_cache_get_first(cache->get()); object;
-         object = nl_cache_get_next(object)) {
-        auto *entry = reinterpret_cast<rtnl_addr *>(object);
-        const auto local = read_addr(rtnl_addr_get_local(entry));
-        if (rtnl_addr_get_ifindex(entry) != ifindex || rtnl_addr_get_family(entry) != AF_INET ||
-            !local) {
-            continue;
-        }
-        addresses.push_back({*local, rtnl_addr_get_prefixlen(entry),
-                             read_addr(rtnl_addr_get_broadcast(entry)).value_or(0),
-                             rtnl_addr_get_valid_lifetime(entry)});
-    }
-    return addresses;
+    return ipv4_addresses_in(cache->get(), ifindex);
 }
 
 result<std::vector<ipv4_address>> route_socket::default_gateways(int ifindex) const {
@@ -230,28 +282,7 @@ result<std::vector<ipv4_address>> route_socket::default_gateways(int ifindex) co
     if (!cache) {
         return cache.error();
     }
-    std::vector<std::pair<std::uint32_t, ipv4_address>> found;
-    for (nl_object *object = nl_cache_get_first(cache->get()); object;
-         object = nl_cache_get_next(object)) {
-        auto *route = reinterpret_cast<rtnl_route *>(object);
-        if (!is_main_default(route)) {
-            continue;
-        }
-        for (int i = 0; i < rtnl_route_get_nnexthops(route); ++i) {
-            rtnl_nexthop *hop = rtnl_route_nexthop_n(route, i);
-            const auto gateway = read_addr(rtnl_route_nh_get_gateway(hop));
-            if (rtnl_route_nh_get_ifindex(hop) == ifindex && gateway) {
-                found.emplace_back(rtnl_route_get_priority(route), *gateway);
-            }
-        }
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<ipv4_address> gateways;
-    for (const auto &[priority, gateway] : found) {
-        gateways.push_back(gateway);
-    }
-    return gateways;
+    return default_gateways_in(cache->get(), ifindex);
 }
 
 result<> route_socket::add_address(int ifindex, const interface_address &address,
@@ -356,22 +387,7 @@ result<std::uint32_t> route_socket::metric_behind_other_defaults(int ifindex) co
     if (!cache) {
         return cache.error();
     }
-    std::optional<std::uint32_t> highest;
-    for (nl_object *object = nl_cache_get_first(cache->get()); object;
-         object = nl_cache_get_next(object)) {
-        auto *route = reinterpret_cast<rtnl_route *>(object);
-        if (!is_main_default(route)) {
-            continue;
-        }
-        // This interface's own DHCP route is the one being replaced, not one to stay behind.
-        const bool ours = rtnl_route_get_protocol(route) == RTPROT_DHCP &&
-                          rtnl_route_get_nnexthops(route) == 1 &&
-                          rtnl_route_nh_get_ifindex(rtnl_route_nexthop_n(route, 0)) == ifindex;
-        if (!ours) {
-            highest = std::max(highest.value_or(0), rtnl_route_get_priority(route));
-        }
-    }
-    return !highest ? 0 : std::max(*highest, *highest + 1);
+    return metric_behind_other_defaults_in(cache->get(), ifindex);
 }
 
 result<> route_socket::delete_default_route(int ifindex, ipv4_address gateway) const {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+struct nl_cache;
 struct nl_sock;
+struct rtnl_link;
 
 namespace netsh {
 
@@ -27,6 +29,13 @@ struct interface_id {
     std::string name; ///< the kernel's name, whatever name or alternative name found it
     std::vector<std::uint8_t> hardware_address;
 };
+
+// What netsh reads from the kernel's answers, apart from asking for them: a link, or a dump
+// of addresses or routes, as libnl parsed it. name is the name the link was asked by.
+interface_id interface_of(rtnl_link *link, const std::string &name);
+std::vector<interface_address> ipv4_addresses_in(nl_cache *addresses, int ifindex);
+std::vector<ipv4_address> default_gateways_in(nl_cache *routes, int ifindex);
+std::uint32_t metric_behind_other_defaults_in(nl_cache *routes, int ifindex);
 
 /// One rtnetlink connection. A problem it reports carries libnl's words for the error; its
 /// kind tells whether the kernel refused for want of privilege, found what was to be added

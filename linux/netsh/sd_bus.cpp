@@ -45,7 +45,8 @@ public:
     }
 
 private:
-    sd_bus_error error_ = SD_BUS_ERROR_NULL;
+    // SD_BUS_ERROR_NULL, which is written as a compound literal, a C feature only.
+    sd_bus_error error_{};
 };
 
 // The path of the system bus socket, when the bus is reached through one: with none there,

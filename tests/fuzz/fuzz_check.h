@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+/// Ends the run as a finding when a property of the code under test does not hold.
+inline void require(bool holds, const char *property) {
+    if (!holds) {
+        std::fprintf(stderr, "property does not hold: %s\n", property);
+        std::abort();
+    }
+}
+
+} // namespace fuzz

@@ -180,8 +180,9 @@ std::vector<interface_address> ipv4_addresses_in(nl_cache *addresses, int ifinde
          object = nl_cache_get_next(object)) {
         auto *entry = reinterpret_cast<rtnl_addr *>(object);
         const auto local = read_addr(rtnl_addr_get_local(entry));
+        // The prefix length is a byte of the message, and no IPv4 subnet has more than 32.
         if (rtnl_addr_get_ifindex(entry) != ifindex || rtnl_addr_get_family(entry) != AF_INET ||
-            !local) {
+            !local || rtnl_addr_get_prefixlen(entry) > 32) {
             continue;
         }
         found.push_back({*local, rtnl_addr_get_prefixlen(entry),

@@ -47,8 +47,11 @@ bool readNeighbourBatch(std::span<const char> batch, const std::vector<Neighbour
             last = true;
             return false;
         }
+        if (header.nlmsg_type != RTM_NEWNEIGH || header.nlmsg_len < NLMSG_LENGTH(sizeof(ndmsg))) {
+            return true;
+        }
         const auto *entry = static_cast<const ndmsg *>(NLMSG_DATA(&header));
-        if (header.nlmsg_type != RTM_NEWNEIGH || (entry->ndm_state & NUD_REACHABLE) == 0) {
+        if ((entry->ndm_state & NUD_REACHABLE) == 0) {
             return true;
         }
         std::optional<in_addr_t> destination;

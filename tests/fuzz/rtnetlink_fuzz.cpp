@@ -1,13 +1,17 @@
 // What netsh reads from rtnetlink: a link, and dumps of addresses and routes, as libnl parses
-// them and netsh reads them on, up to the report "show config" prints. An input is a batch of
-// rtnetlink messages one after the other, as one receive gives it.
+// them and netsh reads them on, up to the report "show config" prints; and the kernel's address
+// events that netsh waits for beside NetworkManager. An input is a batch of rtnetlink messages
+// one after the other, as one receive gives it.
 
+#include "address_events.h"
 #include "netlink.h"
 #include "report.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <linux/rtnetlink.h>
 #include <memory>
+#include <netlink/attr.h>
 #include <netlink/cache.h>
 #include <netlink/msg.h>
 
@@ -27,9 +31,48 @@ owned_cache make_cache(const char *name) {
     return owned_cache(made);
 }
 
+// libnl 3.7 trusts two parts of a route that the kernel always sends well formed: it reads an
+// RTA_VIA (also a nexthop's) as a family field and an address without checking that it holds
+// the family field (a memcpy of negative size), and its walk of RTA_MULTIPATH never ends at a
+// nexthop of length 0. The kernel, the only sender besides root that netsh's socket hears,
+// sends neither; routes with them are left out here rather than fail every run on faults
+// outside this program.
+bool is_short_via(const nlattr *via) {
+    return via != nullptr && nla_len(via) < static_cast<int>(sizeof(rtvia::rtvia_family));
+}
+
+bool trips_libnl(nlmsghdr *header) {
+    if (header->nlmsg_type < RTM_NEWROUTE || header->nlmsg_type > RTM_GETROUTE) {
+        return false;
+    }
+    if (is_short_via(nlmsg_find_attr(header, sizeof(rtmsg), RTA_VIA))) {
+        return true;
+    }
+    nlattr *multipath = nlmsg_find_attr(header, sizeof(rtmsg), RTA_MULTIPATH);
+    if (multipath == nullptr || nla_len(multipath) < 0) {
+        return false;
+    }
+    // libnl's own walk.
+    auto *hop = static_cast<rtnexthop *>(nla_data(multipath));
+    for (auto left = static_cast<std::size_t>(nla_len(multipath));
+         left >= sizeof(rtnexthop) && left >= hop->rtnh_len; hop = RTNH_NEXT(hop)) {
+        if (hop->rtnh_len == 0) {
+            return true;
+        }
+        if (hop->rtnh_len > sizeof(rtnexthop) &&
+            is_short_via(nla_find(reinterpret_cast<nlattr *>(RTNH_DATA(hop)),
+                                  static_cast<int>(hop->rtnh_len - sizeof(rtnexthop)), RTA_VIA))) {
+            return true;
+        }
+        left -= std::min<std::size_t>(left, RTNH_ALIGN(hop->rtnh_len));
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    static_cast<void>(netsh::tells_of_address_change(data, size, pc0));
     const owned_cache caches[] = {make_cache("route/link"), make_cache("route/addr"),
                                   make_cache("route/route")};
     const auto &[links, addresses, routes] = caches;
@@ -38,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int left = static_cast<int>(size);
     for (auto *header = reinterpret_cast<nlmsghdr *>(const_cast<std::uint8_t *>(data));
          nlmsg_ok(header, left); header = nlmsg_next(header, &left)) {
+        if (trips_libnl(header)) {
+            continue;
+        }
         const std::unique_ptr<nl_msg, decltype(&nlmsg_free)> message(nlmsg_convert(header),
                                                                      nlmsg_free);
         for (const auto &cache : caches) {

@@ -1,0 +1,117 @@
+// NetworkManager's answers as netsh reads them. An input is one D-Bus message as it travels on
+// the wire; it reaches sd-bus through a socket, as from the system bus, so that sd-bus checks
+// and parses it as it does any message it receives. netsh's settings codec then reads it as a
+// connection (a GetSettings or GetAppliedConnection reply), writes it back with a change as
+// Update2 takes it, and reads it as a DHCP4Config's options.
+
+#include "fuzz_check.h"
+#include "nm_profile.h"
+#include "nm_settings.h"
+#include "sd_bus.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <sys/socket.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+namespace {
+
+struct bus_releaser {
+    void operator()(sd_bus *bus) const { sd_bus_close_unref(bus); }
+};
+using owned_bus = std::unique_ptr<sd_bus, bus_releaser>;
+
+struct message_releaser {
+    void operator()(sd_bus_message *message) const { sd_bus_message_unref(message); }
+};
+using owned_message = std::unique_ptr<sd_bus_message, message_releaser>;
+
+// A bus connection whose other end has already said everything: the server's answer to the
+// authentication, then the message.
+struct delivery {
+    owned_bus bus;
+    owned_message message;
+};
+
+delivery deliver(std::string_view wire) {
+    delivery delivered;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return delivered;
+    }
+    const int peer = ends[1];
+    sd_bus *bus = nullptr;
+    if (sd_bus_new(&bus) < 0) {
+        ::close(ends[0]);
+        ::close(peer);
+        return delivered;
+    }
+    delivered.bus.reset(bus);
+    constexpr std::string_view accepted = "DATA\r\nOK 0123456789abcdef0123456789abcdef\r\n";
+    if (sd_bus_set_fd(bus, ends[0], ends[0]) < 0 || sd_bus_negotiate_fds(bus, 0) < 0 ||
+        ::write(peer, accepted.data(), accepted.size()) != static_cast<ssize_t>(accepted.size()) ||
+        ::write(peer, wire.data(), wire.size()) != static_cast<ssize_t>(wire.size()) ||
+        sd_bus_start(bus) < 0) {
+        ::close(peer);
+        return delivered;
+    }
+    // Every step reads what is there; with nothing more to read, there is no message.
+    for (int step = 0; step < 64; ++step) {
+        sd_bus_message *received = nullptr;
+        const int processed = sd_bus_process(bus, &received);
+        if (received != nullptr) {
+            delivered.message.reset(received);
+            break;
+        }
+        if (processed <= 0) {
+            break;
+        }
+    }
+    ::close(peer);
+    return delivered;
+}
+
+// What netsh writes back for the profile reads as that profile.
+void check_written_back(sd_bus *bus, sd_bus_message *settings, const netsh::ipv4_profile &profile) {
+    sd_bus_message *made = nullptr;
+    if (sd_bus_message_new_method_call(bus, &made, "org.freedesktop.NetworkManager",
+                                       "/org/freedesktop/NetworkManager/Settings/1",
+                                       "org.freedesktop.NetworkManager.Settings.Connection",
+                                       "Update2") < 0) {
+        return;
+    }
+    const owned_message update(made);
+    if (!netsh::append_connection(update.get(), settings, profile) ||
+        sd_bus_message_seal(update.get(), 1, 0) < 0) {
+        return;
+    }
+    const auto reread = netsh::read_profile(update.get());
+    fuzz::require(reread && reread->method == profile.method &&
+                      reread->addresses.size() == profile.addresses.size() &&
+                      reread->dhcp_timeout == profile.dhcp_timeout &&
+                      reread->user_data == profile.user_data,
+                  "a written connection reads back as the profile written");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    static const bool loaded = netsh::load_sd_bus();
+    fuzz::require(loaded, "libsystemd is there");
+    const delivery delivered = deliver({reinterpret_cast<const char *>(data), size});
+    sd_bus_message *message = delivered.message.get();
+    if (message == nullptr) {
+        return 0;
+    }
+    if (const auto profile = netsh::read_profile(message)) {
+        // As an add of the window's default address changes it.
+        const auto changed = netsh::with_address_added(*profile, {0xc0a8bcfa, 24});
+        check_written_back(delivered.bus.get(), message, changed);
+    }
+    if (sd_bus_message_rewind(message, 1) >= 0) {
+        static_cast<void>(netsh::read_dhcp_options(message));
+    }
+    return 0;
+}

@@ -229,8 +229,34 @@ bool is_rewritten_ipv4_key(std::string_view key) {
            key == "dhcp-timeout" || key == "link-local" || key == "gateway";
 }
 
+/// The ipv4 setting with the profile's values; own, when not null, stands at the connection's
+/// own ipv4 values, whose other entries are copied.
+void append_ipv4(sd_bus_message *out, sd_bus_message *own, const ipv4_profile &profile) {
+    build(sd->message_open_container(out, 'e', "sa{sv}"));
+    build(sd->message_append(out, "s", "ipv4"));
+    build(sd->message_open_container(out, 'a', "{sv}"));
+    if (own != nullptr) {
+        enter(own, 'a', "{sv}");
+        while (enter(own, 'e', "sv")) {
+            const char *key = nullptr;
+            read(own, "s", &key);
+            if (is_rewritten_ipv4_key(key)) {
+                skip(own, "v");
+            } else {
+                copy_entry(out, own, "sv", key);
+            }
+            leave(own);
+        }
+        leave(own);
+    }
+    append_ipv4_values(out, profile);
+    build(sd->message_close_container(out));
+    build(sd->message_close_container(out));
+}
+
 void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_profile &profile) {
     checked(sd->message_rewind(settings, 1), reading);
+    bool wrote_ipv4 = false;
     bool wrote_user = false;
     build(sd->message_open_container(out, 'a', "{sa{sv}}"));
     enter(settings, 'a', "{sa{sv}}");
@@ -243,30 +269,18 @@ void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_p
             append_user(out, profile);
             wrote_user = true;
         } else if (name == "ipv4") {
-            build(sd->message_open_container(out, 'e', "sa{sv}"));
-            build(sd->message_append(out, "s", "ipv4"));
-            build(sd->message_open_container(out, 'a', "{sv}"));
-            enter(settings, 'a', "{sv}");
-            while (enter(settings, 'e', "sv")) {
-                const char *key = nullptr;
-                read(settings, "s", &key);
-                if (is_rewritten_ipv4_key(key)) {
-                    skip(settings, "v");
-                } else {
-                    copy_entry(out, settings, "sv", key);
-                }
-                leave(settings);
-            }
-            leave(settings);
-            append_ipv4_values(out, profile);
-            build(sd->message_close_container(out));
-            build(sd->message_close_container(out));
+            append_ipv4(out, settings, profile);
+            wrote_ipv4 = true;
         } else {
             copy_entry(out, settings, "sa{sv}", setting);
         }
         leave(settings);
     }
     leave(settings);
+    // A connection without an ipv4 setting gets one, or the change would be lost unseen.
+    if (!wrote_ipv4) {
+        append_ipv4(out, nullptr, profile);
+    }
     if (!wrote_user && !profile.user_data.empty()) {
         append_user(out, profile);
     }

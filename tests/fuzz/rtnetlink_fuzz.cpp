@@ -34,9 +34,10 @@ owned_cache make_cache(const char *name) {
 // libnl 3.7 trusts two parts of a route that the kernel always sends well formed: it reads an
 // RTA_VIA (also a nexthop's) as a family field and an address without checking that it holds
 // the family field (a memcpy of negative size), and its walk of RTA_MULTIPATH never ends at a
-// nexthop of length 0. The kernel, the only sender besides root that netsh's socket hears,
-// sends neither; routes with them are left out here rather than fail every run on faults
-// outside this program.
+// nexthop of length 0 and runs past the attribute's end after a last nexthop whose length is
+// not a multiple of 4 (its count of what is left wraps around). The kernel, the only sender
+// besides root that netsh's socket hears, sends none of these; routes with them are left out
+// here rather than fail every run on faults outside this program.
 bool is_short_via(const nlattr *via) {
     return via != nullptr && nla_len(via) < static_cast<int>(sizeof(rtvia::rtvia_family));
 }
@@ -56,7 +57,7 @@ bool trips_libnl(nlmsghdr *header) {
     auto *hop = static_cast<rtnexthop *>(nla_data(multipath));
     for (auto left = static_cast<std::size_t>(nla_len(multipath));
          left >= sizeof(rtnexthop) && left >= hop->rtnh_len; hop = RTNH_NEXT(hop)) {
-        if (hop->rtnh_len == 0) {
+        if (hop->rtnh_len == 0 || RTNH_ALIGN(hop->rtnh_len) > left) {
             return true;
         }
         if (hop->rtnh_len > sizeof(rtnexthop) &&
@@ -64,7 +65,7 @@ bool trips_libnl(nlmsghdr *header) {
                                   static_cast<int>(hop->rtnh_len - sizeof(rtnexthop)), RTA_VIA))) {
             return true;
         }
-        left -= std::min<std::size_t>(left, RTNH_ALIGN(hop->rtnh_len));
+        left -= RTNH_ALIGN(hop->rtnh_len);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include "nm_settings.h"
 #include "sd_bus.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -88,11 +89,17 @@ void check_written_back(sd_bus *bus, sd_bus_message *settings, const netsh::ipv4
         return;
     }
     const auto reread = netsh::read_profile(update.get());
-    fuzz::require(reread && reread->method == profile.method &&
-                      reread->addresses.size() == profile.addresses.size() &&
-                      reread->dhcp_timeout == profile.dhcp_timeout &&
-                      reread->user_data == profile.user_data,
-                  "a written connection reads back as the profile written");
+    const auto same_address = [](const netsh::address_entry &a, const netsh::address_entry &b) {
+        return a.address == b.address && a.prefix_length == b.prefix_length;
+    };
+    fuzz::require(
+        reread && reread->method == profile.method &&
+            std::equal(reread->addresses.begin(), reread->addresses.end(),
+                       profile.addresses.begin(), profile.addresses.end(), same_address) &&
+            reread->dhcp_timeout == profile.dhcp_timeout &&
+            reread->user_data == profile.user_data && reread->gateway == profile.gateway &&
+            reread->link_local == profile.link_local,
+        "a written connection reads back as the profile written");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "arp_packet.h"
 #include "link_probe_platform.h"
 #include "search_link_platform.h"
 #include "toolutils.h"
@@ -89,12 +90,10 @@ public:
                 return senders;
             }
             // The socket also sees what this machine sends itself.
-            const bool ipv4OverEthernet = static_cast<std::size_t>(received) >= ARP_SIZE &&
-                                          get16(&buffer[0]) == ARPHRD_ETHER &&
-                                          get16(&buffer[2]) == ETH_P_IP && buffer[4] == ETH_ALEN &&
-                                          buffer[5] == IPV4_SIZE;
-            if (from.sll_pkttype != PACKET_OUTGOING && ipv4OverEthernet) {
-                senders.append(get32(&buffer[SENDER_PROTOCOL]));
+            const auto sender =
+                arpSender(std::span(buffer).first(static_cast<std::size_t>(received)));
+            if (from.sll_pkttype != PACKET_OUTGOING && sender) {
+                senders.append(*sender);
             }
         }
     }
@@ -106,6 +105,13 @@ private:
 };
 
 } // namespace
+
+std::optional<quint32> arpSender(std::span<const unsigned char> packet) {
+    const bool ipv4OverEthernet = packet.size() >= ARP_SIZE && get16(&packet[0]) == ARPHRD_ETHER &&
+                                  get16(&packet[2]) == ETH_P_IP && packet[4] == ETH_ALEN &&
+                                  packet[5] == IPV4_SIZE;
+    return ipv4OverEthernet ? std::optional(get32(&packet[SENDER_PROTOCOL])) : std::nullopt;
+}
 
 std::unique_ptr<ArpChannel> openArpChannel(const QString &interfaceName) {
     const QByteArray name = hostshell::os_bytes(interfaceName);

@@ -76,9 +76,13 @@ using AccessPointSearch =
 /// Receives the result of a command started through Host::startCommand.
 using CommandCallback = std::function<void(hostshell::CommandResult)>;
 
+/// Starts watching the interfaces: changed is called from the calling thread's event loop each
+/// time their IPv4 addresses or up states may have changed, until context is destroyed.
+using InterfaceWatch = std::function<void(QObject *context, std::function<void()> changed)>;
+
 /// The operating system as this library sees it: the interface query, the command runner
-/// (blocking and asynchronous), the probe that asks an address on the link and the search of the
-/// link.
+/// (blocking and asynchronous), the probe that asks an address on the link, the search of the
+/// link and the watch on the interfaces.
 struct Host {
     std::function<InterfaceSnapshot()> queryInterfaces;
     /// Runs a command to its end.
@@ -91,9 +95,12 @@ struct Host {
     AddressProbe probeAddress = {};
     /// Looks for the access point where nothing answers at its address.
     AccessPointSearch findAccessPoint = {};
+    /// Tells of changes to the interfaces; when empty, nothing is watched.
+    InterfaceWatch watchInterfaces = {};
 };
 
-/// The real system: its interface query, safe_subprocess and start_subprocess.
+/// The real system: its interface query, safe_subprocess and start_subprocess, and the
+/// system's own change notifications.
 Host systemHost();
 
 /// The qualifying interfaces, position by position, all from one snapshot.
@@ -101,6 +108,8 @@ struct InterfaceLists {
     QStringList interfacesNames;
     QStringList interfacesInfos;
     QList<bool> interfacesState;
+
+    friend bool operator==(const InterfaceLists &, const InterfaceLists &) = default;
 };
 
 /// Names, info texts and up flags of the qualifying interfaces from a single snapshot.

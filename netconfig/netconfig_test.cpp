@@ -1,4 +1,5 @@
 #include "fake_netsh.h"
+#include "interface_watch.h"
 #include "netconfig.h"
 #include "test_printers.h"
 
@@ -6,7 +7,9 @@
 #include <QEventLoop>
 #include <QSet>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -634,6 +637,97 @@ TEST(EnableDhcp, RefusalIsTheResult) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.output, "DHCP is already enabled on this interface.\r\n");
     EXPECT_EQ(world.commands().size(), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The watch that reads the interfaces where the system tells of no change.
+
+/// Runs the event loop for duration.
+void runFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+constexpr std::chrono::milliseconds TEST_POLL_INTERVAL{10};
+
+struct PollCase {
+    const char *name;
+    InterfaceSnapshot after;
+    int calls;
+};
+
+void PrintTo(const PollCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const InterfaceSnapshot POLL_START{{{"eth0", {v4("10.1.2.3"), v6("fe80::1")}}, {"eth1", {}}},
+                                   {{"eth0", true}, {"eth1", true}}};
+
+const PollCase POLL_CASES[] = {
+    {"NothingChanges", POLL_START, 0},
+    {"AddressAdded",
+     {{{"eth0", {v4("10.1.2.3"), v4("192.168.188.250"), v6("fe80::1")}}, {"eth1", {}}},
+      POLL_START.up},
+     1},
+    {"AddressReplaced",
+     {{{"eth0", {v4("10.1.2.4"), v6("fe80::1")}}, {"eth1", {}}}, POLL_START.up},
+     1},
+    {"InterfaceGoesDown", {POLL_START.interfaces, {{"eth0", false}, {"eth1", true}}}, 1},
+    {"InterfaceGainsItsFirstAddress",
+     {{{"eth0", {v4("10.1.2.3"), v6("fe80::1")}}, {"eth1", {v4("10.9.9.9")}}}, POLL_START.up},
+     1},
+    // Nothing the list shows.
+    {"OnlyAnIpv6AddressChanges",
+     {{{"eth0", {v4("10.1.2.3"), v6("fe80::2")}}, {"eth1", {}}}, POLL_START.up},
+     0},
+    {"InterfaceWithoutIpv4GoesDown", {POLL_START.interfaces, {{"eth0", true}, {"eth1", false}}}, 0},
+};
+
+class Polling : public testing::TestWithParam<PollCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Changes, Polling, testing::ValuesIn(POLL_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(Polling, TellsEachChangeOfTheListsOnceAndRunsNoCommand) {
+    ensureApplication();
+    InterfaceSnapshot current = POLL_START;
+    int queries = 0;
+    int calls = 0;
+    QObject context;
+    // The watch's host has no runner: a command would throw.
+    detail::watchByPolling(
+        [&] {
+            ++queries;
+            return current;
+        },
+        TEST_POLL_INTERVAL, &context, [&] { ++calls; });
+    runFor(5 * TEST_POLL_INTERVAL);
+    ASSERT_EQ(calls, 0) << "told of a change before there was one";
+
+    current = GetParam().after;
+    runFor(10 * TEST_POLL_INTERVAL);
+    EXPECT_EQ(calls, GetParam().calls);
+    EXPECT_GT(queries, 5);
+}
+
+TEST(Polling, StopsWithItsContext) {
+    ensureApplication();
+    int queries = 0;
+    auto context = std::make_unique<QObject>();
+    detail::watchByPolling(
+        [&] {
+            ++queries;
+            return POLL_START;
+        },
+        TEST_POLL_INTERVAL, context.get(), [] {});
+    runFor(3 * TEST_POLL_INTERVAL);
+    ASSERT_GT(queries, 0);
+
+    context.reset();
+    const int before = queries;
+    runFor(5 * TEST_POLL_INTERVAL);
+    EXPECT_EQ(queries, before);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ap_search.h"
+#include "interface_watch.h"
 #include "link_probe.h"
 #include "netconfig.h"
 #include "system_host_platform.h"
@@ -30,6 +31,7 @@ Host systemHost() {
             return searchAccessPoint(detail::querySystemInterfaces(), interfaceName, apAddress,
                                      *link, budget, std::move(stop));
         },
+        detail::watchSystemInterfaces,
     };
 }
 

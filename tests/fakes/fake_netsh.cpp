@@ -98,6 +98,9 @@ Host FakeNetsh::host() {
         [this](const QString &interfaceName, const QString &apAddress,
                std::chrono::milliseconds budget,
                std::stop_token) { return findAccessPoint(interfaceName, apAddress, budget); },
+        [this](QObject *context, std::function<void()> changed) {
+            watchInterfaces(context, std::move(changed));
+        },
     };
 }
 
@@ -106,6 +109,23 @@ QList<ApCandidate> FakeNetsh::findAccessPoint(const QString &interfaceName,
                                               std::chrono::milliseconds budget) {
     searchCalls_.append({interfaceName, apAddress, budget});
     return searchResult_;
+}
+
+void FakeNetsh::watchInterfaces(QObject *context, std::function<void()> changed) {
+    watches_.append({context, std::move(changed)});
+}
+
+void FakeNetsh::announceChange() {
+    for (const Watch &watch : watches_) {
+        if (watch.context) {
+            QMetaObject::invokeMethod(watch.context, watch.changed, Qt::QueuedConnection);
+        }
+    }
+}
+
+qsizetype FakeNetsh::watchCount() const {
+    return std::count_if(watches_.begin(), watches_.end(),
+                         [](const Watch &watch) { return !watch.context.isNull(); });
 }
 
 QList<LinkAnswer> FakeNetsh::probeAddress(const QList<LinkProbe> &probes, const QString &address) {

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -135,6 +136,15 @@ public:
     /// Every search so far, in order.
     const QList<FakeSearch> &searchCalls() const { return searchCalls_; }
 
+    /// The watch on the interfaces: changed is called for every announceChange() from then on,
+    /// until context is gone.
+    void watchInterfaces(QObject *context, std::function<void()> changed);
+    /// Tells every watch that the interfaces changed, through its context's event queue, as the
+    /// system's notification arrives. Tests change the table first.
+    void announceChange();
+    /// How many watches are on, their contexts still there.
+    qsizetype watchCount() const;
+
     /// Makes the run at position index of commands() (0 for the first) fail with exactly
     /// output as its output, without touching the table.
     void failRun(int index, QByteArray output);
@@ -163,6 +173,10 @@ private:
         QString name;
         QStringList addresses;
     };
+    struct Watch {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
 
     hostshell::CommandResult answer(const QStringList &netshArguments);
     void applyDropRule(const QStringList &command);
@@ -176,6 +190,7 @@ private:
     QList<FakeSearch> searchCalls_;
     QList<FailRule> failRules_;
     QList<DropRule> dropRules_;
+    QList<Watch> watches_;
 };
 
 } // namespace netconfig::fakes

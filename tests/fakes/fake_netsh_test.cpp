@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -26,11 +27,19 @@ FakeInterface wifi() {
             .otherRecords = {{AddressFamily::IPv6, "fe80::5", "ffff:ffff:ffff:ffff::"}}};
 }
 
-TEST(FakeNetsh, StartedCommandIsRecordedAtOnceAndAnsweredThroughTheEventLoop) {
+/// Runs what the event loop has queued so far; the first call creates the application.
+void runQueued() {
     static int argc = 1;
     static char name[] = "fake_netsh_test";
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST(FakeNetsh, StartedCommandIsRecordedAtOnceAndAnsweredThroughTheEventLoop) {
+    runQueued();
     FakeNetsh world({wifi()});
     QObject context;
     std::optional<hostshell::CommandResult> answer;
@@ -41,10 +50,33 @@ TEST(FakeNetsh, StartedCommandIsRecordedAtOnceAndAnsweredThroughTheEventLoop) {
     EXPECT_EQ(world.commands(), (QList<QStringList>{deleteAddressCommand("Wi-Fi", B.address)}));
     EXPECT_EQ(world.addresses("Wi-Fi"), QStringList{A.address});
     EXPECT_FALSE(answer.has_value()) << "answered before the event loop ran";
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
+    runQueued();
     EXPECT_EQ(answer, (hostshell::CommandResult{true, "\r\n"}));
+}
+
+TEST(FakeNetsh, AnnouncedChangeReachesTheWatchesThroughTheEventLoopWhileTheirContextsLast) {
+    runQueued();
+    FakeNetsh world({wifi()});
+    QObject staying;
+    auto leaving = std::make_unique<QObject>();
+    int stayingCalls = 0;
+    int leavingCalls = 0;
+    world.host().watchInterfaces(&staying, [&] { ++stayingCalls; });
+    world.host().watchInterfaces(leaving.get(), [&] { ++leavingCalls; });
+    EXPECT_EQ(world.watchCount(), 2);
+
+    world.announceChange();
+    EXPECT_EQ(stayingCalls, 0) << "told before the event loop ran";
+    runQueued();
+    EXPECT_EQ(stayingCalls, 1);
+    EXPECT_EQ(leavingCalls, 1);
+
+    world.announceChange();
+    leaving.reset();
+    runQueued();
+    EXPECT_EQ(stayingCalls, 2);
+    EXPECT_EQ(leavingCalls, 1) << "told after its context was gone";
+    EXPECT_EQ(world.watchCount(), 1);
 }
 
 TEST(FakeNetsh, StaticReportHasNetshLayout) {

@@ -5,6 +5,9 @@
 #include "netconfig.h"
 #include "rig_fixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <chrono>
 #include <cstdint>
@@ -110,6 +113,59 @@ TEST_F(RealInventory, LeaseFromTheDhcpServerIsListedWithTheDhcpMark) {
         << lists.interfacesInfos[0].toStdString();
     EXPECT_EQ(netconfig::getIpAddresses(host_, "pc0").second, QStringList{"255.255.255.0"});
     EXPECT_TRUE(netconfig::hasDHCP(host_, "pc0"));
+}
+
+// --- The watch on the interfaces -------------------------------------------------------------
+
+/// The event loop the watch tells through; one for the whole test program.
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "netconfig_system_test";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+/// Runs the event loop until done() holds or limit has passed; whether done() holds.
+bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limit.count()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return done();
+}
+
+TEST_F(RealInventory, WatchTellsOfAddressAndLinkChangesMadeFromOutside) {
+    ensureApplication();
+    QObject context;
+    int calls = 0;
+    {
+        // The watch listens in the namespace it was started in.
+        const rig::ScopedNamespace inside(rig_->pcNamespace());
+        host_.watchInterfaces(&context, [&] { ++calls; });
+    }
+    // Whatever the rig's start still stirs up passes first; then nothing comes while nothing
+    // changes.
+    int settled = -1;
+    while (settled != calls) {
+        settled = calls;
+        runUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
+    EXPECT_FALSE(runUntil([&] { return calls != settled; }, std::chrono::milliseconds(500)))
+        << "told of a change while nothing changed";
+
+    const std::vector<std::vector<std::string>> changes = {
+        {"ip", "addr", "add", "10.9.8.7/16", "dev", "pc0"},
+        {"ip", "link", "set", "pc0", "down"},
+        {"ip", "link", "set", "pc0", "up"},
+        {"ip", "addr", "del", "10.9.8.7/16", "dev", "pc0"},
+    };
+    for (const std::vector<std::string> &change : changes) {
+        const int before = calls;
+        inPc(change);
+        EXPECT_TRUE(runUntil([&] { return calls > before; }, std::chrono::seconds(1)))
+            << change[1] << ' ' << change[3];
+    }
 }
 
 // --- The way to the access point ---------------------------------------------------------

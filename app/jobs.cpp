@@ -4,11 +4,16 @@
 
 #include <QApplication>
 #include <QThread>
+#include <chrono>
 #include <exception>
 
 namespace maro {
 
 namespace {
+
+// The kernel tells of a lease, a cable or an added address in several messages within a few
+// milliseconds; one refresh follows them all, still within a second of the change.
+constexpr std::chrono::milliseconds SETTLE_TIME{250};
 
 QString unexpectedError(const std::exception &error) {
     return QString::fromUtf8(STATUS_UNEXPECTED_ERROR).arg(QString::fromLocal8Bit(error.what()));
@@ -47,7 +52,20 @@ BusyCursor::~BusyCursor() {
     QApplication::restoreOverrideCursor();
 }
 
-Jobs::Jobs(netconfig::Host host, QObject *parent) : QObject(parent), host_(std::move(host)) {}
+Jobs::Jobs(netconfig::Host host, QObject *parent) : QObject(parent), host_(std::move(host)) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(SETTLE_TIME);
+    connect(&settle_, &QTimer::timeout, this, &Jobs::follow);
+    if (host_.watchInterfaces) {
+        host_.watchInterfaces(this, [this] {
+            changeTold_ = true;
+            // Not restarted by later changes, so that a long burst still refreshes in time.
+            if (!settle_.isActive()) {
+                settle_.start();
+            }
+        });
+    }
+}
 
 Jobs::~Jobs() {
     // A check uses its own copy of the host and ends within its limit, or at once where it
@@ -164,6 +182,9 @@ void Jobs::markBusy(const QString &running) {
 }
 
 void Jobs::begin(const QString &running) {
+    // A refresh after a change gives way: the job reads the interfaces afresh at its end.
+    delete probes_;
+    probes_ = nullptr;
     markBusy(running);
     busyCursor_.emplace();
 }
@@ -174,18 +195,40 @@ void Jobs::end() {
     emit busyChanged(false);
     if (closeRequested_) {
         emit closeReady();
+    } else if (changeTold_ && !settle_.isActive()) {
+        // Queued: the job's last step, the entries' rewrite, is still under way.
+        QMetaObject::invokeMethod(this, &Jobs::follow, Qt::QueuedConnection);
     }
 }
 
+void Jobs::follow() {
+    if (busy_ || !changeTold_) {
+        return;
+    }
+    changeTold_ = false;
+    step([this] {
+        netconfig::InterfaceLists reading = netconfig::getNetInterfacesUnprobed(host_);
+        if (reading == lastReading_) {
+            return;
+        }
+        // A refresh after an earlier change is overtaken by this one.
+        delete probes_;
+        probe(std::move(reading), [] {});
+    });
+}
+
 void Jobs::probe(netconfig::InterfaceLists reading, std::function<void()> then) {
+    lastReading_ = reading;
     probes_ = new QObject(this);
     netconfig::startDHCPProbes(host_, std::move(reading), probes_,
                                [this, then = std::move(then)](netconfig::InterfaceLists fresh) {
                                    probes_->deleteLater();
                                    probes_ = nullptr;
+                                   // The job's report first, so that what the reading
+                                   // itself has to tell comes last.
                                    step([&] {
-                                       emit interfacesRead(fresh);
                                        then();
+                                       emit interfacesRead(fresh);
                                    });
                                });
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -30,11 +31,17 @@ public:
 /// worker thread followed by a refresh; a second start is refused while one runs. Beside any
 /// job, checks run on threads of their own. Every report for the status line passes through
 /// report(), so a late outcome can tell whether something newer has been said.
+///
+/// The jobs also follow the system through host's watch on the interfaces: once a burst of
+/// changes has passed, a fresh reading that differs from the last one shown is probed and goes
+/// out through interfacesRead, silently and without being busy. It waits for a job under way
+/// and gives way to one that starts, which reads the interfaces afresh anyway.
 class Jobs : public QObject {
     Q_OBJECT
 
 public:
-    /// The probes and commands run through host; the jobs keep their own copy.
+    /// The probes and commands run through host, and the interfaces are watched through it;
+    /// the jobs keep their own copy.
     explicit Jobs(netconfig::Host host, QObject *parent = nullptr);
     /// Waits for an address command still under way, and for the checks; ends running probes.
     /// An address change runs to its end, put-back of lost addresses included: stopping netsh
@@ -87,7 +94,7 @@ signals:
     /// A job started or ended: the window's command buttons follow.
     void busyChanged(bool busy);
     void statusChanged(const QString &text);
-    /// A reading of the interfaces with its DHCP marks.
+    /// A reading of the interfaces with its DHCP marks; after the report of the job it ends.
     void interfacesRead(const netconfig::InterfaceLists &fresh);
     /// The address command a close waited for has ended.
     void closeReady();
@@ -102,9 +109,15 @@ private:
     /// Runs one step of a job; an unexpected error ends that job and is reported.
     void step(const std::function<void()> &action);
     void startCheck(std::function<void()> work, std::function<void()> deliver);
+    /// Refreshes after a change the watch told of, if nothing runs and the interfaces now read
+    /// differently from the last reading probed.
+    void follow();
 
     netconfig::Host host_;
     std::optional<netconfig::InterfaceLists> startUpReading_;
+    netconfig::InterfaceLists lastReading_; ///< what the last probes started from
+    bool changeTold_ = false;               ///< the watch told of a change not yet followed
+    QTimer settle_;                         ///< runs while a burst of changes may go on
     bool busy_ = false;
     std::optional<BusyCursor> busyCursor_;
     QThread *worker_ = nullptr; ///< the address command under way, if any

@@ -505,6 +505,18 @@ void MainWindow::rewriteEntries(const netconfig::InterfaceLists &fresh) {
         entry->setText(entryText(name, fresh.interfacesInfos.at(at)));
         entry->setEnabled(fresh.interfacesState.at(at));
     }
+    QStringList newcomers;
+    for (const QString &name : fresh.interfacesNames) {
+        if (!interfacesNames_.contains(name) && !toldNewcomers_.contains(name)) {
+            newcomers.append(name);
+            toldNewcomers_.insert(name);
+        }
+    }
+    if (!newcomers.isEmpty()) {
+        report(
+            QString::fromUtf8(newcomers.size() == 1 ? STATUS_NEW_INTERFACE : STATUS_NEW_INTERFACES)
+                .arg(newcomers.join(QStringLiteral(", "))));
+    }
 }
 
 bool MainWindow::launchWebBrowser() {

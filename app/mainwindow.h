@@ -5,6 +5,7 @@
 #include "netconfig.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -25,8 +26,9 @@ class MainWindow : public QWidget {
 
 public:
     /// Reads the interfaces once through host to build the list, and adds the DHCP marks once
-    /// the probes started after the first paint have answered; the actions run their netsh
-    /// commands through host too, and Connect to AP hands its address to launchBrowser.
+    /// the probes started after the first paint have answered; the list then follows their
+    /// changes through host's watch. The actions run their netsh commands through host too,
+    /// and Connect to AP hands its address to launchBrowser.
     MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWidget *parent = nullptr);
 
     /// The selection: the 1-based position of the chosen entry, 0 when the list is empty.
@@ -38,7 +40,7 @@ public:
 
     /// Starts a refresh, unless the window is busy: one fresh reading of the interfaces, whose
     /// probes all run at once; every entry is rewritten when they have answered. Adds and
-    /// removes no entry.
+    /// removes no entry: an interface without one is named once on the status line.
     void updateInterfacesInfo();
 
     /// Opens the access point's address in the browser; true when a browser was started.
@@ -117,6 +119,7 @@ private:
 
     // The start-up names: they map the selection to an interface for the whole run.
     QStringList interfacesNames_;
+    QSet<QString> toldNewcomers_; ///< interfaces without an entry that the status line named
     QList<QRadioButton *> radioButtonArray_;
     QButtonGroup *interfaceGroup_ = nullptr;
 

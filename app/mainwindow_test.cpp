@@ -39,6 +39,9 @@ namespace {
 const QColor BLACK(Qt::black);
 const QColor RED(Qt::red);
 
+// Longer than the window waits for a burst of changes to pass.
+constexpr int SETTLE = 300;
+
 QList<QStringList> withProbes(QList<QStringList> commands, const QStringList &names) {
     for (const QString &name : names) {
         commands.append(showConfigCommand(name));
@@ -135,6 +138,17 @@ protected:
             parts.append(find<QLineEdit>(prefix + QString::number(i))->text());
         }
         return parts.join(u'.');
+    }
+
+    /// The names of the fake world's interfaces that hold an IPv4 address, in table order.
+    QStringList qualifyingNames() const {
+        QStringList names;
+        for (const FakeInterface &row : world.interfaces()) {
+            if (!row.ipv4.isEmpty()) {
+                names.append(row.name);
+            }
+        }
+        return names;
     }
 
     /// Keeps the event loop going until the status line reads text, or five seconds passed.
@@ -629,6 +643,7 @@ struct Refresh {
     std::function<void(FakeNetsh &)> change;
     QStringList entries;
     QList<bool> enabled;
+    QString told = {}; ///< what the refresh itself has to say, beside its report
 };
 
 void PrintTo(const Refresh &c, std::ostream *os) {
@@ -655,7 +670,17 @@ const Refresh REFRESHES[] = {
          world.interfaces().prepend({.name = "eth1", .ipv4 = {{"10.5.5.5", "255.0.0.0"}}});
      },
      {"eth0 ( 10.1.2.3 ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
-     {true, true, false}},
+     {true, true, false},
+     "A new interface, eth1, is there: start the program again to pick it."},
+    {"TwoNewAdaptersAreNamedTogether",
+     [](FakeNetsh &world) {
+         world.interfaces().append({.name = "eth1", .ipv4 = {{"10.5.5.5", "255.0.0.0"}}});
+         world.interfaces().append(
+             {.name = "eth2", .up = false, .ipv4 = {{"10.6.6.6", "255.0.0.0"}}});
+     },
+     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
+     {true, true, false},
+     "New interfaces, eth1, eth2, are there: start the program again to pick one."},
     {"UnpluggedAdapterShowsNoAddresses",
      [](FakeNetsh &world) { world.removeInterface("eth0"); },
      {"eth0 ( ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
@@ -684,11 +709,79 @@ TEST_P(Refreshes, RewriteEachEntryForItsOwnInterface) {
     EXPECT_EQ(window->var(), 1);
     EXPECT_TRUE(entries().at(0)->isChecked());
     EXPECT_EQ(world.queryCount(), 1) << "one reading of the interfaces";
-    EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
+    EXPECT_EQ(status(), c.told.isEmpty() ? "Refreshed the list of network interfaces." : c.told);
+}
+
+// The same changes, told by the system's notification instead of a click: the same refresh,
+// once, and silent but for what the reading itself has to tell.
+TEST_P(Refreshes, FollowTheSystemWithoutAClick) {
+    const Refresh &c = GetParam();
+    open(REFRESH_WORLD);
+    c.change(world);
+
+    world.announceChange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.commands().isEmpty(); }, 1000))
+        << "no refresh within a second of the change";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return entryTexts() == c.entries && entryStates() == c.enabled; }, 1000));
+    QTest::qWait(SETTLE);
+
+    EXPECT_EQ(world.commands(), withProbes({}, qualifyingNames()));
+    EXPECT_EQ(world.queryCount(), 1) << "one reading of the interfaces";
+    EXPECT_EQ(status(), c.told);
+    EXPECT_EQ(window->var(), 1);
+    EXPECT_FALSE(window->isBusy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, Refreshes, testing::ValuesIn(REFRESHES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, BurstOfChangesGivesOneRefresh) {
+    open(REFRESH_WORLD);
+    for (int i = 1; i <= 5; ++i) {
+        world.find("eth0")->ipv4.append(
+            FakeAddress{QStringLiteral("10.9.9.%1").arg(i), "255.0.0.0"});
+        world.announceChange();
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.commands().isEmpty(); }, 1000));
+    QTest::qWait(3 * SETTLE);
+
+    EXPECT_EQ(world.commands(), withProbes({}, qualifyingNames()));
+    EXPECT_EQ(entryTexts().at(0),
+              "eth0 ( 10.1.2.3 10.9.9.1 10.9.9.2 10.9.9.3 10.9.9.4 10.9.9.5 ) ");
+}
+
+TEST_F(WindowTest, QuietSystemCostsNoReadingAndNoProbe) {
+    open(REFRESH_WORLD);
+    QTest::qWait(4 * SETTLE);
+    EXPECT_EQ(world.queryCount(), 0);
+    EXPECT_TRUE(world.commands().isEmpty());
+
+    // A notification of something the list does not show is read once and probed never.
+    world.find("eth0")->otherRecords.append({netconfig::AddressFamily::IPv6, "fe80::1", "ffff::"});
+    world.announceChange();
+    QTest::qWait(2 * SETTLE);
+    EXPECT_EQ(world.queryCount(), 1);
+    EXPECT_TRUE(world.commands().isEmpty());
+}
+
+TEST_F(WindowTest, NewInterfaceIsNamedOnce) {
+    const QString told = "A new interface, eth1, is there: start the program again to pick it.";
+    open(REFRESH_WORLD);
+    world.interfaces().append({.name = "eth1", .ipv4 = {{"10.5.5.5", "255.0.0.0"}}});
+    world.announceChange();
+    ASSERT_TRUE(statusBecomes(told));
+
+    click("refreshButton");
+    EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
+    world.find("eth1")->ipv4.append(FakeAddress{"10.6.6.6", "255.0.0.0"});
+    world.find("eth0")->up = false;
+    world.announceChange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !entryStates().at(0); }, 2000));
+    EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
+    EXPECT_EQ(entries().size(), REFRESH_WORLD.size());
+}
 
 // --- The way to the access point, checked after Connect to AP --------------------------------
 
@@ -1253,6 +1346,63 @@ TEST_F(SlowNetsh, ClosingDuringAnAddWaitsUntilItsLostAddressesAreBack) {
                                   addAddressCommand("eth0", "10.1.2.3", "255.255.255.0")}));
     EXPECT_EQ(world.addresses("eth0"), (QStringList{"192.168.188.250", "10.1.2.3"}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SlowNetsh, NoRefreshFollowsAChangeDuringACommandButOneFollowsIt) {
+    openSlow(ACTION_WORLD);
+    press("addButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    // Read by the command's own refresh.
+    world.find("wlan0")->up = false;
+    world.announceChange();
+    QTest::qWait(2 * SETTLE);
+    EXPECT_EQ(world.commands(), QList<QStringList>{}) << "a refresh ran beside the command";
+
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, 5000));
+    // Comes after the command's reading.
+    world.find("wlan0")->up = true;
+    world.announceChange();
+    QTest::qWait(2 * SETTLE);
+    EXPECT_EQ(probesStarted(), ACTION_NAMES.size()) << "a refresh ran beside the command's";
+    releaseProbes(ACTION_NAMES.size());
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(entryStates(), (QList<bool>{true, false}));
+    EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0.");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == 2 * ACTION_NAMES.size(); }, 1000))
+        << "no refresh after the command";
+    releaseProbes(ACTION_NAMES.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entryStates() == QList<bool>{true, true}; }, 1000));
+    QTest::qWait(2 * SETTLE);
+    EXPECT_EQ(probesStarted(), 2 * ACTION_NAMES.size()) << "more than one refresh after it";
+    EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0.");
+    expectIdle();
+}
+
+TEST_F(SlowNetsh, ClickOvertakesARefreshAfterAChange) {
+    openSlow(REFRESH_WORLD);
+    world.find("usb0")->up = true;
+    world.announceChange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 3; }, 1000));
+    EXPECT_FALSE(window->isBusy());
+    expectIdle();
+
+    world.find("wlan0")->dhcp = true;
+    press("refreshButton");
+    expectBusyWith("Refreshing the list of network interfaces...");
+    // The click's answers first; the earlier round's come late and find their probes gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 6; }, 5000));
+    const QList<std::function<void()>> answers = std::exchange(heldProbes, {});
+    for (const qsizetype i : {3, 4, 5, 0, 1, 2}) {
+        answers.at(i)();
+    }
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(entryTexts(), (QStringList{"eth0 ( 10.1.2.3 ) ", "wlan0 ( 192.168.1.20 )  [DHCP] ",
+                                         "usb0 ( 172.16.0.2 ) "}));
+    EXPECT_EQ(entryStates(), (QList<bool>{true, true, true}));
+    EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
+    expectIdle();
 }
 
 TEST_F(SlowNetsh, ClosingDuringARefreshEndsItsProbesAtOnce) {

@@ -79,6 +79,11 @@ inline constexpr char STATUS_FOUND_IN_ANOTHER_SUBNET[] =
     "Nothing at %1, but %2 answers in another subnet: press Add IP for %3, then Connect to AP.";
 inline constexpr char STATUS_FOUND_MORE[] = " %1 more found.";
 inline constexpr char STATUS_REFRESHED[] = "Refreshed the list of network interfaces.";
+// The list's entries are made once, at start-up.
+inline constexpr char STATUS_NEW_INTERFACE[] =
+    "A new interface, %1, is there: start the program again to pick it.";
+inline constexpr char STATUS_NEW_INTERFACES[] =
+    "New interfaces, %1, are there: start the program again to pick one.";
 inline constexpr char STATUS_NO_INTERFACE[] = "There is no network interface to act on.";
 inline constexpr char STATUS_INVALID_ADDRESS[] = "%1: \"%2\" is not a valid IP address.";
 inline constexpr char STATUS_INVALID_MASK[] = "%1: \"%2\" is not a valid netmask.";

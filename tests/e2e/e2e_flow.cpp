@@ -86,6 +86,11 @@ void Window::select(const QString &name) const {
     EXPECT_TRUE(entry->isChecked()) << name.toStdString();
 }
 
+bool Window::entryEnabled(const QString &name) const {
+    const QRadioButton *entry = entryNamed(name);
+    return entry != nullptr && entry->isEnabled();
+}
+
 bool Window::entryChecked() const {
     return find<QRadioButton>("radioButton_1")->isChecked();
 }
@@ -182,6 +187,31 @@ void runTypicalRequest(const World &world) {
         << window.entry().toStdString();
     EXPECT_TRUE(window.status().contains("DHCP")) << window.status().toStdString();
     expectOwnClient();
+}
+
+void followChangesFromOutside(const World &world) {
+    const QString name = world.interfaceName;
+    const Window window;
+    ASSERT_TRUE(window.entryOf(name).startsWith(name + " ( "))
+        << window.entryOf(name).toStdString();
+    window.select(name);
+    const QString before = window.status();
+
+    world.changeFromOutside({"address", "add", "10.88.0.5/24", "dev", name});
+    EXPECT_TRUE(waitFor([&] { return window.entryOf(name).contains(" 10.88.0.5 "); }, 2))
+        << window.entryOf(name).toStdString();
+    world.changeFromOutside({"link", "set", name, "down"});
+    EXPECT_TRUE(waitFor([&] { return !window.entryEnabled(name); }, 2)) << "still enabled";
+    world.changeFromOutside({"link", "set", name, "up"});
+    EXPECT_TRUE(waitFor([&] { return window.entryEnabled(name); }, 2)) << "still disabled";
+    EXPECT_EQ(window.status(), before) << "a refresh after a change is silent";
+
+    // netsh returns with the link-local address the system gives while DHCP is under way.
+    window.click("dhcpButton");
+    EXPECT_TRUE(waitFor(
+        [&] { return matches(name + " \\( " + LEASE + " \\)  \\[DHCP\\] ", window.entryOf(name)); },
+        30))
+        << window.entryOf(name).toStdString();
 }
 
 void addThroughNetsh(const World &world, const QString &interfaceName, const QString &address,

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ public:
     /// Picks the entry of the interface named name.
     void select(const QString &name) const;
     bool entryChecked() const;
+    /// Whether the entry of the interface named name can be picked.
+    bool entryEnabled(const QString &name) const;
     QString status() const;
     QColor colour(const char *label) const;
     /// The four fields named prefix1 to prefix4, joined with dots.
@@ -54,6 +57,9 @@ struct World {
     bool dhcpByOthers = false;
     /// Whether a DHCP client of netsh's own runs; unset where that cannot be seen.
     std::function<bool()> netshClientRuns;
+    /// Starts iproute2's ip with these arguments in the interface's network namespace, as
+    /// another program changing the interface behind the window's back.
+    std::function<void(const QStringList &ipArguments)> changeFromOutside = {};
 };
 
 /// DHCP lease listed with its mark, Add IP, Connect to AP fetching the page and reporting the
@@ -73,6 +79,12 @@ void connectWhereNothingAnswers(const World &world);
 /// is saved there as shot.png.
 void followTheFind(const World &world, const QString &found, const QString &localAddress,
                    const QString &status, const QString &shot);
+
+/// With the interface holding an address and so an entry, nothing clicked but Set DHCP: an
+/// address another program adds appears in the entry within two seconds, the link going down
+/// disables the entry and coming up enables it, and the lease after Set DHCP replaces the
+/// link-local address by itself.
+void followChangesFromOutside(const World &world);
 
 /// Adds address with mask to interfaceName through the address command and checks that the
 /// system took it: the name reached netsh intact, whatever letters it holds. expected is the

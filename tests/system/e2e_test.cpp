@@ -138,6 +138,19 @@ INSTANTIATE_TEST_SUITE_P(
                             false}),
     [](const auto &info) { return info.param.name; });
 
+TEST_F(EndToEnd, ListFollowsChangesMadeOutsideTheWindow) {
+    ASSERT_EQ(rig_->runInPc({"ip", "address", "add", "10.88.0.1/24", "dev", "pc0"}).status, 0);
+    e2e::World outside = world();
+    outside.changeFromOutside = [this](const QStringList &ipArguments) {
+        std::vector<std::string> argv = {"ip"};
+        for (const QString &argument : ipArguments) {
+            argv.push_back(argument.toStdString());
+        }
+        EXPECT_EQ(rig_->runInPc(argv).status, 0) << ipArguments.join(u' ').toStdString();
+    };
+    e2e::followChangesFromOutside(outside);
+}
+
 // Linux refuses blanks in interface names, so the name only carries a letter beyond ASCII.
 TEST_F(EndToEnd, InterfaceNameBeyondAsciiReachesNetshIntact) {
     const std::string name = "pé1";

@@ -42,6 +42,16 @@ std::vector<std::string> windowsAddresses(const QString &name) {
     return listed;
 }
 
+// iproute2 on the Linux side, in this namespace.
+void linuxIp(const QStringList &ipArguments) {
+    std::vector<std::string> argv = {"ip"};
+    for (const QString &argument : ipArguments) {
+        argv.push_back(argument.toStdString());
+    }
+    const auto ran = wine_unix::run(argv);
+    EXPECT_TRUE(ran && ran->status == 0) << ipArguments.join(u' ').toStdString();
+}
+
 e2e::World world() {
     // No desktop network manager under Wine, and no way to see netsh's own client from here.
     return {"pc0",
@@ -49,7 +59,8 @@ e2e::World world() {
             QDir::fromNativeSeparators(qEnvironmentVariable("MARO_E2E_BROWSER_HOME")),
             AP_PAGE_MARKER,
             false,
-            {}};
+            {},
+            linuxIp};
 }
 
 // e2e.sh runs each test on its own, the second once it has taken the access point's address
@@ -64,6 +75,9 @@ TEST(WindowsEndToEnd, TheWholeJobOnTheRigsInterfacesOnly) {
     EXPECT_EQ(names, (QStringList{"pc0", "pé1"}));
 
     e2e::addThroughNetsh(world(), "pé1", "10.78.0.2", "255.255.255.0", "10.78.0.2/24");
+
+    // pc0 is on its lease again: the Linux side changes it behind the window's back.
+    e2e::followChangesFromOutside(world());
 }
 
 TEST(WindowsEndToEnd, AccessPointGone) {

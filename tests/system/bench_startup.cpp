@@ -25,14 +25,12 @@
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -41,8 +39,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -54,8 +50,10 @@ namespace {
 // (field 22) would need no parent, but it counts in clock ticks of 10 ms, too coarse for
 // start-ups of some tens of milliseconds.
 using Nanoseconds = std::int64_t;
+using bench::childEnvironment;
 using bench::monotonicNanoseconds;
 using bench::residentKilobytes;
+using bench::VirtualDisplay;
 
 // Catches the first paint event of a top-level window, prints
 // "first-paint MS RSS_KB PEAK_KB ENTRIES" and ends the event loop.
@@ -139,64 +137,6 @@ FirstPaint startAndWait(std::vector<std::string> argv, std::vector<std::string> 
     }
     return *result;
 }
-
-// This process's environment with the platform (and display) for the children.
-std::vector<std::string> childEnvironment(const std::string &platform, const std::string &display) {
-    std::vector<std::string> environment;
-    for (char **entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        if (!text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("DISPLAY=") &&
-            !text.starts_with("WAYLAND_DISPLAY=")) {
-            environment.emplace_back(text);
-        }
-    }
-    environment.push_back("QT_QPA_PLATFORM=" + platform);
-    if (!display.empty()) {
-        environment.push_back("DISPLAY=" + display);
-    }
-    return environment;
-}
-
-// An Xvfb server on a free display, reachable through local sockets only, for the xcb runs.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        auto [reading, writing] = childproc::makePipe();
-        // Xvfb writes the display number it took to this descriptor once it accepts clients.
-        child_ = childproc::spawn(
-            {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-            {.out = childproc::Sink::DevNull,
-             .err = childproc::Sink::DevNull,
-             .passAs3 = writing.get()});
-        writing.reset();
-        std::string number;
-        pollfd source{reading.get(), POLLIN, 0};
-        char digit = 0;
-        while (::poll(&source, 1, 10'000) > 0 && ::read(reading.get(), &digit, 1) == 1 &&
-               digit != '\n') {
-            number += digit;
-        }
-        if (digit != '\n' || number.empty()) {
-            stop();
-            throw std::runtime_error("Xvfb did not come up");
-        }
-        name_ = ":" + number;
-    }
-    ~VirtualDisplay() { stop(); }
-    VirtualDisplay(const VirtualDisplay &) = delete;
-    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
-
-    const std::string &name() const { return name_; }
-
-private:
-    void stop() {
-        ::kill(child_.pid, SIGTERM);
-        childproc::waitFor(child_.pid);
-    }
-
-    childproc::Child child_;
-    std::string name_;
-};
 
 void compare(const char *platformLabel, const std::vector<std::string> &environment, int pairs) {
     const std::vector<std::string> configurator{

@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,13 +10,18 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace bench {
 
@@ -171,6 +178,79 @@ long peakKilobytesOfRun(const std::vector<std::string> &argv) {
         throw std::runtime_error(argv[0] + " failed");
     }
     return peak;
+}
+
+std::vector<std::string> childEnvironment(const std::string &platform, const std::string &display) {
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("DISPLAY=") &&
+            !text.starts_with("WAYLAND_DISPLAY=")) {
+            environment.emplace_back(text);
+        }
+    }
+    environment.push_back("QT_QPA_PLATFORM=" + platform);
+    if (!display.empty()) {
+        environment.push_back("DISPLAY=" + display);
+    }
+    return environment;
+}
+
+VirtualDisplay::VirtualDisplay() {
+    auto [reading, writing] = childproc::makePipe();
+    // Xvfb writes the display number it took to this descriptor once it accepts clients.
+    child_ = childproc::spawn(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        {.out = childproc::Sink::DevNull,
+         .err = childproc::Sink::DevNull,
+         .passAs3 = writing.get()});
+    writing.reset();
+    std::string number;
+    pollfd source{reading.get(), POLLIN, 0};
+    char digit = 0;
+    while (::poll(&source, 1, 10'000) > 0 && ::read(reading.get(), &digit, 1) == 1 &&
+           digit != '\n') {
+        number += digit;
+    }
+    if (digit != '\n' || number.empty()) {
+        stop();
+        throw std::runtime_error("Xvfb did not come up");
+    }
+    name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    stop();
+}
+
+void VirtualDisplay::stop() {
+    ::kill(child_.pid, SIGTERM);
+    childproc::waitFor(child_.pid);
+}
+
+void measureIdle(int seconds) {
+    struct Usage {
+        double cpuMilliseconds;
+        long wakeups;
+    };
+    const auto usage = [] {
+        rusage self{};
+        ::getrusage(RUSAGE_SELF, &self);
+        const auto ms = [](const timeval &time) {
+            return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+        };
+        return Usage{ms(self.ru_utime) + ms(self.ru_stime), self.ru_nvcsw};
+    };
+    QTimer::singleShot(std::chrono::seconds(IDLE_SETTLE_SECONDS), [seconds, usage] {
+        const Usage start = usage();
+        QTimer::singleShot(std::chrono::seconds(seconds), [start, usage] {
+            const Usage end = usage();
+            std::printf("idle %.3f %ld\n", end.cpuMilliseconds - start.cpuMilliseconds,
+                        end.wakeups - start.wakeups);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    });
 }
 
 } // namespace bench

@@ -2,6 +2,8 @@
 
 // Measuring helpers the benchmarks share.
 
+#include "child_process.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,5 +50,33 @@ std::pair<long, long> residentKilobytes();
 /// Runs argv (looked up on PATH) with its output thrown away, in the calling thread's network
 /// namespace, and returns its peak resident memory in kB; throws when it fails.
 long peakKilobytesOfRun(const std::vector<std::string> &argv);
+
+/// This process's environment with the platform (and display) for the children.
+std::vector<std::string> childEnvironment(const std::string &platform, const std::string &display);
+
+/// An Xvfb server on a free display, reachable through local sockets only, for the xcb runs.
+class VirtualDisplay {
+public:
+    /// Throws std::runtime_error when Xvfb does not come up.
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+    const std::string &name() const { return name_; }
+
+private:
+    void stop();
+
+    childproc::Child child_;
+    std::string name_;
+};
+
+/// For a window that is to sit idle: once its event loop has run for IDLE_SETTLE_SECONDS, long
+/// enough for any start-up to end, takes this process's CPU time (user and system, every
+/// thread) and voluntary context switches (its wake-ups) over seconds, prints
+/// "idle CPU_MS WAKEUPS" and ends the event loop. Call before the loop starts.
+void measureIdle(int seconds);
+inline constexpr int IDLE_SETTLE_SECONDS = 3;
 
 } // namespace bench

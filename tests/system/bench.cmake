@@ -1,7 +1,7 @@
 # Benchmarks: built with the tests, run by hand (scripts/bench), never timed as tests.
 add_library(maro_bench_support STATIC bench_support.cpp)
 target_include_directories(maro_bench_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(maro_bench_support PUBLIC maro_child_process Qt6::Core)
+target_link_libraries(maro_bench_support PUBLIC maro_rig Qt6::Core)
 
 add_executable(bench_network bench_network.cpp)
 target_link_libraries(bench_network PRIVATE maro_rig maro_bench_support)

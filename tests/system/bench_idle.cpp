@@ -16,13 +16,11 @@
 #include "browser.h"
 #include "child_process.h"
 #include "netconfig.h"
-#include "rig.h"
 #include "startup.h"
 
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -73,7 +71,8 @@ Idle readIdle(childproc::Child &child, const std::string &name, int seconds) {
     return *result;
 }
 
-void compare(const char *platformLabel, const std::vector<std::string> &environment, int seconds) {
+void compare(const std::string &platformLabel, const std::vector<std::string> &environment,
+             int seconds) {
     const std::string duration = std::to_string(seconds);
     const std::vector<std::string> configurator{
         std::filesystem::read_symlink("/proc/self/exe").string(), "--configurator", duration};
@@ -92,48 +91,10 @@ void compare(const char *platformLabel, const std::vector<std::string> &environm
         wakeups.a.push_back(bareRun.wakeups);
         wakeups.b.push_back(configuratorRun.wakeups);
     }
-    std::printf("  %s\n", platformLabel);
+    std::printf("  %s\n", platformLabel.c_str());
     bench::printPairsHeading("", "bare (A)", "configurator (B)");
     bench::printPairs("CPU time", cpu, "ms");
     bench::printPairs("wake-ups", wakeups, "");
-}
-
-int runDriver(int seconds) {
-    if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
-        std::fprintf(stderr, "cannot benchmark here: %s\n", reason.c_str());
-        return 1;
-    }
-    const char *path = std::getenv("PATH");
-    ::setenv("PATH", (std::string(NETSH_DIR) + ':' + (path != nullptr ? path : "")).c_str(), 1);
-
-    rig::Rig rig;
-    if (rig.runInPc({"ip", "addr", "add", "192.168.188.250/24", "dev", rig::Rig::pcInterface})
-            .status != 0) {
-        throw std::runtime_error("cannot give pc0 its address");
-    }
-    std::printf("%d s idle, bare Qt window (A) against the configurator (B), %d pairs side by "
-                "side\n",
-                seconds, PAIRS);
-    {
-        const rig::ScopedNamespace inside(rig.pcNamespace());
-        compare("offscreen", bench::childEnvironment("offscreen", ""), seconds);
-    }
-
-    std::optional<bench::VirtualDisplay> display;
-    std::string why;
-    try {
-        display.emplace();
-    } catch (const std::exception &error) {
-        why = error.what();
-    }
-    if (!display) {
-        std::printf("  xcb on Xvfb: skipped, %s\n", why.c_str());
-        return 0;
-    }
-    const rig::ScopedNamespace inside(rig.pcNamespace());
-    compare(("xcb on Xvfb " + display->name()).c_str(),
-            bench::childEnvironment("xcb", display->name()), seconds);
-    return 0;
 }
 
 } // namespace
@@ -143,7 +104,14 @@ int main(int argc, char **argv) {
         return runConfigurator(argv[0], std::stoi(argv[2]));
     }
     try {
-        return runDriver(argc == 2 ? std::stoi(argv[1]) : 30);
+        const int seconds = argc == 2 ? std::stoi(argv[1]) : 30;
+        return bench::compareOnPlatforms(
+            NETSH_DIR,
+            std::to_string(seconds) + " s idle, bare Qt window (A) against the configurator (B), " +
+                std::to_string(PAIRS) + " pairs side by side",
+            [seconds](const std::string &label, const std::vector<std::string> &environment) {
+                compare(label, environment, seconds);
+            });
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_idle: %s\n", error.what());
         return 1;

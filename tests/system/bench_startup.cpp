@@ -16,7 +16,6 @@
 #include "browser.h"
 #include "child_process.h"
 #include "netconfig.h"
-#include "rig.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -27,7 +26,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -138,7 +136,8 @@ FirstPaint startAndWait(std::vector<std::string> argv, std::vector<std::string> 
     return *result;
 }
 
-void compare(const char *platformLabel, const std::vector<std::string> &environment, int pairs) {
+void compare(const std::string &platformLabel, const std::vector<std::string> &environment,
+             int pairs) {
     const std::vector<std::string> configurator{
         std::filesystem::read_symlink("/proc/self/exe").string(), "--configurator"};
     const std::vector<std::string> bare{BARE_WINDOW_PATH};
@@ -169,50 +168,11 @@ void compare(const char *platformLabel, const std::vector<std::string> &environm
         peak.a.push_back(static_cast<double>(bareRun.peakKilobytes) / kib);
         peak.b.push_back(static_cast<double>(configuratorRun.peakKilobytes) / kib);
     }
-    std::printf("  %s\n", platformLabel);
+    std::printf("  %s\n", platformLabel.c_str());
     bench::printPairsHeading("", "bare (A)", "configurator (B)");
     bench::printPairs("first paint", times, "ms");
     bench::printPairs("VmRSS at first paint", resident, "MiB");
     bench::printPairs("VmHWM (peak)", peak, "MiB");
-}
-
-int runDriver() {
-    if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
-        std::fprintf(stderr, "cannot benchmark here: %s\n", reason.c_str());
-        return 1;
-    }
-    const char *path = std::getenv("PATH");
-    ::setenv("PATH", (std::string(NETSH_DIR) + ':' + (path != nullptr ? path : "")).c_str(), 1);
-
-    rig::Rig rig;
-    if (rig.runInPc({"ip", "addr", "add", "192.168.188.250/24", "dev", rig::Rig::pcInterface})
-            .status != 0) {
-        throw std::runtime_error("cannot give pc0 its address");
-    }
-    constexpr int runs = 41;
-    std::printf("process start to first paint, bare Qt window (A) against the configurator (B), "
-                "%d pairs, alternating\n",
-                runs);
-    {
-        const rig::ScopedNamespace inside(rig.pcNamespace());
-        compare("offscreen", childEnvironment("offscreen", ""), runs);
-    }
-
-    std::optional<VirtualDisplay> display;
-    std::string why;
-    try {
-        display.emplace();
-    } catch (const std::exception &error) {
-        why = error.what();
-    }
-    if (!display) {
-        std::printf("  xcb on Xvfb: skipped, %s\n", why.c_str());
-        return 0;
-    }
-    const rig::ScopedNamespace inside(rig.pcNamespace());
-    compare(("xcb on Xvfb " + display->name()).c_str(), childEnvironment("xcb", display->name()),
-            runs);
-    return 0;
 }
 
 } // namespace
@@ -222,7 +182,14 @@ int main(int argc, char **argv) {
         return runConfigurator(argv[0], std::stoll(argv[2]));
     }
     try {
-        return runDriver();
+        constexpr int runs = 41;
+        return bench::compareOnPlatforms(
+            NETSH_DIR,
+            "process start to first paint, bare Qt window (A) against the configurator (B), " +
+                std::to_string(runs) + " pairs, alternating",
+            [](const std::string &label, const std::vector<std::string> &environment) {
+                compare(label, environment, runs);
+            });
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_startup: %s\n", error.what());
         return 1;

@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include "rig.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
@@ -7,9 +9,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
@@ -226,6 +231,42 @@ VirtualDisplay::~VirtualDisplay() {
 void VirtualDisplay::stop() {
     ::kill(child_.pid, SIGTERM);
     childproc::waitFor(child_.pid);
+}
+
+int compareOnPlatforms(const std::string &netshDir, const std::string &heading,
+                       const PlatformComparison &compare) {
+    if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
+        std::fprintf(stderr, "cannot benchmark here: %s\n", reason.c_str());
+        return 1;
+    }
+    const char *path = std::getenv("PATH");
+    ::setenv("PATH", (netshDir + ':' + (path != nullptr ? path : "")).c_str(), 1);
+
+    rig::Rig rig;
+    if (rig.runInPc({"ip", "addr", "add", "192.168.188.250/24", "dev", rig::Rig::pcInterface})
+            .status != 0) {
+        throw std::runtime_error("cannot give pc0 its address");
+    }
+    std::printf("%s\n", heading.c_str());
+    {
+        const rig::ScopedNamespace inside(rig.pcNamespace());
+        compare("offscreen", childEnvironment("offscreen", ""));
+    }
+
+    std::optional<VirtualDisplay> display;
+    std::string why;
+    try {
+        display.emplace();
+    } catch (const std::exception &error) {
+        why = error.what();
+    }
+    if (!display) {
+        std::printf("  xcb on Xvfb: skipped, %s\n", why.c_str());
+        return 0;
+    }
+    const rig::ScopedNamespace inside(rig.pcNamespace());
+    compare("xcb on Xvfb " + display->name(), childEnvironment("xcb", display->name()));
+    return 0;
 }
 
 void measureIdle(int seconds) {

@@ -72,6 +72,17 @@ private:
     std::string name_;
 };
 
+/// What a window benchmark compares on one platform: label names it, environment is the
+/// children's.
+using PlatformComparison =
+    std::function<void(const std::string &label, const std::vector<std::string> &environment)>;
+
+/// Runs compare inside the pc namespace of a rig whose pc0 holds 192.168.188.250/24, with
+/// netshDir first on PATH: offscreen, then, when Xvfb comes up, on xcb. Prints heading first.
+/// Returns the program's exit status: 1 where no rig can be made here.
+int compareOnPlatforms(const std::string &netshDir, const std::string &heading,
+                       const PlatformComparison &compare);
+
 /// For a window that is to sit idle: once its event loop has run for IDLE_SETTLE_SECONDS, long
 /// enough for any start-up to end, takes this process's CPU time (user and system, every
 /// thread) and voluntary context switches (its wake-ups) over seconds, prints

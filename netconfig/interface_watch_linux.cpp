@@ -34,9 +34,9 @@ OwnedSocket openAnnouncements() {
 class AnnouncementWatch : public QObject {
 public:
     AnnouncementWatch(OwnedSocket announcements, std::function<void()> changed, QObject *parent)
-        : QObject(parent), announcements_(std::move(announcements)), changed_(std::move(changed)) {
-        auto *notifier = new QSocketNotifier(announcements_.get(), QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] {
+        : QObject(parent), announcements_(std::move(announcements)),
+          notifier_(announcements_.get(), QSocketNotifier::Read), changed_(std::move(changed)) {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] {
             drain();
             changed_();
         });
@@ -53,6 +53,7 @@ private:
     }
 
     OwnedSocket announcements_;
+    QSocketNotifier notifier_; ///< after the socket, so that it goes first
     std::function<void()> changed_;
 };
 

@@ -57,7 +57,7 @@ struct World {
     bool dhcpByOthers = false;
     /// Whether a DHCP client of netsh's own runs; unset where that cannot be seen.
     std::function<bool()> netshClientRuns;
-    /// Starts iproute2's ip with these arguments in the interface's network namespace, as
+    /// Runs iproute2's ip with these arguments in the interface's network namespace, as
     /// another program changing the interface behind the window's back.
     std::function<void(const QStringList &ipArguments)> changeFromOutside = {};
 };

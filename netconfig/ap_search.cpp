@@ -143,6 +143,10 @@ void Search::plan(const InterfaceSnapshot &snapshot, const QString &interfaceNam
 }
 
 void Search::run(const std::stop_token &stop) {
+    // Nothing to ask and nothing to listen to: nothing can come.
+    if (targets_.isEmpty() && !link_.canProbe()) {
+        return;
+    }
     nextSend_ = Clock::now();
     for (;;) {
         Clock::time_point now = Clock::now();

@@ -344,6 +344,17 @@ TEST(SearchBudget, AWebPageThatNothingCanOutrankEndsTheSearchEarly) {
     EXPECT_EQ(link.asked.size(), 1) << "the rest of the sweep could not outrank it";
 }
 
+TEST(SearchBudget, NothingToSweepAndNoRawArpEndsItAtOnce) {
+    const InterfaceSnapshot wide{{{"pc0", {v4("172.16.0.5", "255.255.0.0")}}}, {{"pc0", true}}};
+    ScriptedLink link({}, false);
+    const milliseconds budget(60000);
+    const Clock::time_point before = Clock::now();
+    EXPECT_TRUE(searchAccessPoint(wide, "pc0", "172.16.0.1", link, budget, {}).isEmpty());
+    EXPECT_LT(Clock::now() - before, budget / 2);
+    EXPECT_TRUE(link.asked.isEmpty());
+    EXPECT_TRUE(link.waits.isEmpty());
+}
+
 TEST(SearchBudget, AStopRequestEndsItAtOnceWithNothingFound) {
     ScriptedLink link({{"192.168.188.7"}}, true);
     std::stop_source stop;

@@ -306,6 +306,12 @@ const FindScene FIND_SCENES[] = {
      "192.168.1.250, then Connect to AP."},
 };
 
+TEST_F(EndToEnd, NoAccessPointOnTheLinkLeavesTheReportThatNothingAnswers) {
+    addressPc0(*rig_);
+    rig_->moveApAddress("");
+    e2e::connectWhereNothingAnswers(world());
+}
+
 class EndToEndFind : public EndToEnd, public testing::WithParamInterface<FindScene> {};
 
 TEST_P(EndToEndFind, TheStatusLineNamesTheFindAndTheNextConnectReachesIt) {

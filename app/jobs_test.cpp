@@ -243,7 +243,10 @@ TEST_F(JobsTest, ACloseDuringProbesEndsThemAtOnce) {
     build(silentProbes());
     ASSERT_TRUE(jobs->refresh());
     EXPECT_EQ(unanswered.size(), 2);
+    const std::stop_token closing = jobs->closing();
+    EXPECT_FALSE(closing.stop_requested());
     EXPECT_TRUE(jobs->requestClose());
+    EXPECT_TRUE(closing.stop_requested()) << "a check's search ends at once too";
     EXPECT_FALSE(jobs->isBusy());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(busyChanges, (QList<bool>{true, false}));
@@ -259,6 +262,7 @@ TEST_F(JobsTest, ACloseDuringACommandWaitsForItsEndAndSkipsTheRefresh) {
     }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 5000));
     EXPECT_FALSE(jobs->requestClose());
+    EXPECT_FALSE(jobs->closing().stop_requested()) << "the window stays until the command ends";
     EXPECT_TRUE(jobs->isBusy());
     EXPECT_EQ(said.last(), "The window closes as soon as netsh has finished...");
     EXPECT_EQ(closesReady, 0);
@@ -269,6 +273,7 @@ TEST_F(JobsTest, ACloseDuringACommandWaitsForItsEndAndSkipsTheRefresh) {
     EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", "192.168.188.250"}));
     EXPECT_EQ(world.queryCount(), 0);
     EXPECT_TRUE(jobs->requestClose());
+    EXPECT_TRUE(jobs->closing().stop_requested());
 }
 
 } // namespace

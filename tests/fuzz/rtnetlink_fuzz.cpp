@@ -7,6 +7,7 @@
 #include "netlink.h"
 #include "report.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <linux/rtnetlink.h>
@@ -38,34 +39,45 @@ owned_cache make_cache(const char *name) {
 // not a multiple of 4 (its count of what is left wraps around). The kernel, the only sender
 // besides root that netsh's socket hears, sends none of these; routes with them are left out
 // here rather than fail every run on faults outside this program.
-bool is_short_via(const nlattr *via) {
-    return via != nullptr && nla_len(via) < static_cast<int>(sizeof(rtvia::rtvia_family));
+bool is_short_via(const nlattr *attribute) {
+    return nla_type(attribute) == RTA_VIA &&
+           nla_len(attribute) < static_cast<int>(sizeof(rtvia::rtvia_family));
 }
 
-bool trips_libnl(nlmsghdr *header) {
-    if (header->nlmsg_type < RTM_NEWROUTE || header->nlmsg_type > RTM_GETROUTE) {
-        return false;
-    }
-    if (is_short_via(nlmsg_find_attr(header, sizeof(rtmsg), RTA_VIA))) {
-        return true;
-    }
-    nlattr *multipath = nlmsg_find_attr(header, sizeof(rtmsg), RTA_MULTIPATH);
-    if (multipath == nullptr || nla_len(multipath) < 0) {
-        return false;
-    }
-    // libnl's own walk.
+// libnl's own walk of the nexthops.
+bool trips_multipath(nlattr *multipath) {
     auto *hop = static_cast<rtnexthop *>(nla_data(multipath));
-    for (auto left = static_cast<std::size_t>(nla_len(multipath));
+    for (auto left = static_cast<std::size_t>(std::max(nla_len(multipath), 0));
          left >= sizeof(rtnexthop) && left >= hop->rtnh_len; hop = RTNH_NEXT(hop)) {
         if (hop->rtnh_len == 0 || RTNH_ALIGN(hop->rtnh_len) > left) {
             return true;
         }
-        if (hop->rtnh_len > sizeof(rtnexthop) &&
-            is_short_via(nla_find(reinterpret_cast<nlattr *>(RTNH_DATA(hop)),
-                                  static_cast<int>(hop->rtnh_len - sizeof(rtnexthop)), RTA_VIA))) {
-            return true;
+        nlattr *attribute = nullptr;
+        int rest = 0;
+        nla_for_each_attr(attribute, reinterpret_cast<nlattr *>(RTNH_DATA(hop)),
+                          static_cast<int>(hop->rtnh_len) - static_cast<int>(sizeof(rtnexthop)),
+                          rest) {
+            if (is_short_via(attribute)) {
+                return true;
+            }
         }
         left -= RTNH_ALIGN(hop->rtnh_len);
+    }
+    return false;
+}
+
+// Every attribute counts, as libnl reads the last of two with one type.
+bool trips_libnl(nlmsghdr *header) {
+    if (header->nlmsg_type < RTM_NEWROUTE || header->nlmsg_type > RTM_GETROUTE) {
+        return false;
+    }
+    nlattr *attribute = nullptr;
+    int rest = 0;
+    nlmsg_for_each_attr(attribute, header, sizeof(rtmsg), rest) {
+        if (is_short_via(attribute) ||
+            (nla_type(attribute) == RTA_MULTIPATH && trips_multipath(attribute))) {
+            return true;
+        }
     }
     return false;
 }

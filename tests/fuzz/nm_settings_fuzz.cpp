@@ -2,12 +2,13 @@
 // the wire; it reaches sd-bus through a socket, as from the system bus, so that sd-bus checks
 // and parses it as it does any message it receives. netsh's settings codec then reads it as a
 // connection (a GetSettings or GetAppliedConnection reply), writes it back with a change as
-// Update2 takes it, and reads it as a DHCP4Config's options.
+// Update2 takes it, and reads it as a DHCP4Config's options, which the DHCP server filled.
 
 #include "fuzz_check.h"
 #include "nm_profile.h"
 #include "nm_settings.h"
 #include "sd_bus.h"
+#include "unique_fd.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -29,12 +30,32 @@ struct message_releaser {
 };
 using owned_message = std::unique_ptr<sd_bus_message, message_releaser>;
 
-// A bus connection whose other end has already said everything: the server's answer to the
-// authentication, then the message.
+// A bus connection that has received one message, from an other end that answered the
+// authentication as the bus does and then sent the message.
 struct delivery {
     owned_bus bus;
     owned_message message;
 };
+
+bool write_all(int socket, std::string_view bytes) {
+    return ::write(socket, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+// Runs the connection's steps until one gives a message or has nothing left to do, or, with
+// until_ready, until the connection is ready; every step reads what is there.
+owned_message step(sd_bus *bus, bool until_ready) {
+    for (int count = 0; count < 64 && !(until_ready && sd_bus_is_ready(bus) > 0); ++count) {
+        sd_bus_message *received = nullptr;
+        const int processed = sd_bus_process(bus, &received);
+        if (received != nullptr) {
+            return owned_message(received);
+        }
+        if (processed <= 0) {
+            break;
+        }
+    }
+    return nullptr;
+}
 
 delivery deliver(std::string_view wire) {
     delivery delivered;
@@ -42,35 +63,23 @@ delivery deliver(std::string_view wire) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return delivered;
     }
-    const int peer = ends[1];
+    const netsh::unique_fd peer(ends[1]);
     sd_bus *bus = nullptr;
     if (sd_bus_new(&bus) < 0) {
         ::close(ends[0]);
-        ::close(peer);
         return delivered;
     }
     delivered.bus.reset(bus);
-    constexpr std::string_view accepted = "DATA\r\nOK 0123456789abcdef0123456789abcdef\r\n";
+    // The message follows once the client has begun, as the bus sends nothing before.
     if (sd_bus_set_fd(bus, ends[0], ends[0]) < 0 || sd_bus_negotiate_fds(bus, 0) < 0 ||
-        ::write(peer, accepted.data(), accepted.size()) != static_cast<ssize_t>(accepted.size()) ||
-        ::write(peer, wire.data(), wire.size()) != static_cast<ssize_t>(wire.size()) ||
+        !write_all(peer.get(), "DATA\r\nOK 0123456789abcdef0123456789abcdef\r\n") ||
         sd_bus_start(bus) < 0) {
-        ::close(peer);
         return delivered;
     }
-    // Every step reads what is there; with nothing more to read, there is no message.
-    for (int step = 0; step < 64; ++step) {
-        sd_bus_message *received = nullptr;
-        const int processed = sd_bus_process(bus, &received);
-        if (received != nullptr) {
-            delivered.message.reset(received);
-            break;
-        }
-        if (processed <= 0) {
-            break;
-        }
+    if (step(bus, true) != nullptr || sd_bus_is_ready(bus) <= 0 || !write_all(peer.get(), wire)) {
+        return delivered;
     }
-    ::close(peer);
+    delivered.message = step(bus, false);
     return delivered;
 }
 
@@ -118,7 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check_written_back(delivered.bus.get(), message, changed);
     }
     if (sd_bus_message_rewind(message, 1) >= 0) {
-        static_cast<void>(netsh::read_dhcp_options(message));
+        // "show config" lists the DNS servers of the lease from this option.
+        if (const auto options = netsh::read_dhcp_options(message)) {
+            if (const auto servers = options->find("domain_name_servers");
+                servers != options->end()) {
+                static_cast<void>(netsh::parse_address_list(servers->second));
+            }
+        }
     }
     return 0;
 }

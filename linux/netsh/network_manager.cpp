@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace netsh {
 
@@ -25,7 +28,9 @@ constexpr const char *active_interface = "org.freedesktop.NetworkManager.Connect
 constexpr const char *settings_interface = "org.freedesktop.NetworkManager.Settings.Connection";
 constexpr const char *dhcp4_interface = "org.freedesktop.NetworkManager.DHCP4Config";
 constexpr std::uint32_t device_state_unmanaged = 10;
+constexpr std::uint32_t connection_flag_unsaved = 0x1;
 constexpr std::uint32_t connection_flag_external = 0x8;
+constexpr std::uint32_t update_flag_to_disk = 0x1;
 constexpr std::uint32_t update_flag_in_memory = 0x2;
 constexpr std::uint32_t reapply_preserve_external_ip = 0x1;
 constexpr const char *unknown_device_error = "org.freedesktop.NetworkManager.UnknownDevice";
@@ -54,6 +59,115 @@ auto keeps(const std::vector<interface_address> &before, std::vector<ipv4_addres
         });
     };
 }
+
+result<message_ptr> read_settings(const bus_connection &bus, const std::string &path,
+                                  const target &on) {
+    return bus.call(nm_name, path.c_str(), settings_interface, "GetSettings",
+                    "Cannot read NetworkManager's profile for " + quoted(on.name), nullptr);
+}
+
+/// Replaces the profile at path by settings with profile's values in place of its own, in
+/// memory or on disk as flags say.
+result<> write_settings(const bus_connection &bus, const std::string &path, const target &on,
+                        sd_bus_message *settings, const ipv4_profile &profile,
+                        std::uint32_t flags) {
+    auto call = bus.method(nm_name, path.c_str(), settings_interface, "Update2");
+    if (!call) {
+        return call.error();
+    }
+    if (auto built = append_connection(call->get(), settings, profile); !built) {
+        return built;
+    }
+    if (const int code = sd->message_append(call->get(), "ua{sv}", flags, 0); code < 0) {
+        return bus_failure("build NetworkManager's settings", code);
+    }
+    const auto sent =
+        bus.send(*call, "NetworkManager did not take the change to " + quoted(on.name));
+    if (!sent) {
+        return sent.error();
+    }
+    return {};
+}
+
+/// netsh changes a profile in NM's memory only, yet whoever saves it next (nmcli's modify
+/// saves the whole profile as NM holds it) would put netsh's change on disk for every boot to
+/// come. This watches the profile while the change is there: once another program has saved
+/// it, the disk gets the profile as it was before netsh's change, with that program's own
+/// changes, and netsh's change goes back into memory.
+class profile_watch {
+public:
+    profile_watch(bus_connection bus, const target &on, std::string settings, ipv4_profile before,
+                  ipv4_profile in_memory)
+        : bus_(std::move(bus)), on_(on), settings_(std::move(settings)), before_(std::move(before)),
+          in_memory_(std::move(in_memory)) {}
+
+    /// Returns once nothing of netsh's change is left or the profile is gone, or when NM fails
+    /// to answer.
+    void run() {
+        if (!bus_.watch(nm_name, settings_, settings_interface)) {
+            return;
+        }
+        // The profile may have been saved before the watch began.
+        for (auto watching = look(); watching && *watching; watching = look()) {
+            const auto signal = bus_.next_signal();
+            if (!signal || *signal == "Removed") {
+                return;
+            }
+        }
+    }
+
+private:
+    // Whether there is still something to watch over.
+    result<bool> look() {
+        // netsh's own changes are made under the interface's lock; this waits for them.
+        const auto locked = lock_interface(on_);
+        if (!locked) {
+            return locked.error();
+        }
+        const auto settings = read_settings(bus_, settings_, on_);
+        if (!settings) {
+            return settings.error();
+        }
+        const auto now = read_profile(settings->get());
+        if (!now) {
+            return now.error();
+        }
+        if (same_profile(*now, before_)) {
+            return false;
+        }
+        const auto flags = bus_.basic_property<std::uint32_t>(nm_name, settings_,
+                                                              settings_interface, "Flags", "u");
+        if (!flags) {
+            return flags.error();
+        }
+        if ((*flags & connection_flag_unsaved) != 0) {
+            in_memory_ = *now;
+            return true;
+        }
+        const auto disk = without_change_in_memory(before_, in_memory_, *now);
+        if (same_profile(disk, *now)) {
+            return false;
+        }
+        if (auto saved =
+                write_settings(bus_, settings_, on_, settings->get(), disk, update_flag_to_disk);
+            !saved) {
+            return saved.error();
+        }
+        if (auto kept =
+                write_settings(bus_, settings_, on_, settings->get(), *now, update_flag_in_memory);
+            !kept) {
+            return kept.error();
+        }
+        in_memory_ = *now;
+        return true;
+    }
+
+    bus_connection bus_;
+    const target &on_;
+    std::string settings_;
+    ipv4_profile before_;
+    ipv4_profile in_memory_;
+};
 
 /// An interface NetworkManager manages with an active profile of its own.
 class network_manager final : public address_backend {
@@ -179,10 +293,7 @@ private:
         ipv4_profile profile;
     };
 
-    result<message_ptr> get_settings() const {
-        return bus_.call(nm_name, settings_.c_str(), settings_interface, "GetSettings",
-                         "Cannot read NetworkManager's profile for " + quoted(on_.name), nullptr);
-    }
+    result<message_ptr> get_settings() const { return read_settings(bus_, settings_, on_); }
 
     // Two runs of netsh take turns, as on netsh's own path.
     result<starting_point> read_start() const {
@@ -226,26 +337,37 @@ private:
         return {};
     }
 
+    // In memory only: the change lasts through reconnects, and the user's saved profile is as
+    // it was at the next boot.
     result<> update_in_memory(sd_bus_message *settings, const ipv4_profile &profile) const {
-        auto call = bus_.method(nm_name, settings_.c_str(), settings_interface, "Update2");
-        if (!call) {
-            return call.error();
+        return write_settings(bus_, settings_, on_, settings, profile, update_flag_in_memory);
+    }
+
+    /// Leaves a process behind that keeps the change off the disk (see profile_watch), unless
+    /// one does already.
+    void watch_over(const starting_point &start, const ipv4_profile &after) const {
+        if (fork() != 0) {
+            return;
         }
-        if (auto built = append_connection(call->get(), settings, profile); !built) {
-            return built;
+        // Nothing of netsh's is kept: no terminal, none of its pipes (a caller reading netsh's
+        // output would wait for this to end), not its lock or bus connection, no signal that
+        // its caller blocks.
+        setsid();
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigprocmask(SIG_SETMASK, &signals, nullptr);
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            dup2(null, fd);
         }
-        // In memory only: the change lasts through reconnects, and the user's saved profile is
-        // as it was at the next boot.
-        if (const int code = sd->message_append(call->get(), "ua{sv}", update_flag_in_memory, 0);
-            code < 0) {
-            return bus_failure("build NetworkManager's settings", code);
+        close_range(STDERR_FILENO + 1, ~0U, 0);
+        const auto watch_lock = start.locked.state.watch_lock();
+        if (watch_lock) {
+            if (auto bus = open_system_bus()) {
+                profile_watch(std::move(*bus), on_, settings_, start.profile, after).run();
+            }
         }
-        const auto sent =
-            bus_.send(*call, "NetworkManager did not take the change to " + quoted(on_.name));
-        if (!sent) {
-            return sent.error();
-        }
-        return {};
+        _exit(0);
     }
 
     result<> reapply() const {
@@ -301,6 +423,7 @@ private:
             return settle(*events, goal);
         }();
         if (settled && *settled) {
+            watch_over(start, after);
             return {};
         }
         if (auto restored = update_in_memory(settings, start.profile); !restored) {

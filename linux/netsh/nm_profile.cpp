@@ -57,13 +57,10 @@ std::string saved(const ipv4_profile &profile, const char *key) {
     return found == profile.user_data.end() ? std::string() : found->second;
 }
 
-bool same(const ipv4_profile &a, const ipv4_profile &b) {
-    return a.method == b.method && a.dhcp_timeout == b.dhcp_timeout && a.user_data == b.user_data &&
-           a.gateway == b.gateway && a.link_local == b.link_local &&
-           std::equal(a.addresses.begin(), a.addresses.end(), b.addresses.begin(),
-                      b.addresses.end(), [](const auto &x, const auto &y) {
-                          return x.address == y.address && x.prefix_length == y.prefix_length;
-                      });
+bool same_addresses(const std::vector<address_entry> &a, const std::vector<address_entry> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+        return x.address == y.address && x.prefix_length == y.prefix_length;
+    });
 }
 
 bool remembers(const ipv4_profile &profile) {
@@ -142,10 +139,52 @@ std::optional<ipv4_profile> back_to_dhcp(const ipv4_profile &profile) {
     if (restored.addresses.empty()) {
         restored.gateway.reset();
     }
-    if (same(restored, profile)) {
+    if (same_profile(restored, profile)) {
         return std::nullopt;
     }
     return restored;
+}
+
+bool same_profile(const ipv4_profile &a, const ipv4_profile &b) {
+    return a.method == b.method && a.dhcp_timeout == b.dhcp_timeout && a.user_data == b.user_data &&
+           a.gateway == b.gateway && a.link_local == b.link_local &&
+           same_addresses(a.addresses, b.addresses);
+}
+
+ipv4_profile without_change_in_memory(const ipv4_profile &before, const ipv4_profile &in_memory,
+                                      const ipv4_profile &saved) {
+    ipv4_profile disk = saved;
+    const auto undo = [](auto &value, const auto &was, const auto &memory, const auto &now) {
+        if (now == memory) {
+            value = was;
+        }
+    };
+    undo(disk.method, before.method, in_memory.method, saved.method);
+    undo(disk.dhcp_timeout, before.dhcp_timeout, in_memory.dhcp_timeout, saved.dhcp_timeout);
+    undo(disk.gateway, before.gateway, in_memory.gateway, saved.gateway);
+    undo(disk.link_local, before.link_local, in_memory.link_local, saved.link_local);
+    if (same_addresses(saved.addresses, in_memory.addresses)) {
+        disk.addresses = before.addresses;
+    }
+    // User data goes key by key: other programs keep theirs there too.
+    std::map<std::string, std::string> keys = before.user_data;
+    keys.insert(in_memory.user_data.begin(), in_memory.user_data.end());
+    keys.insert(saved.user_data.begin(), saved.user_data.end());
+    for (const auto &entry : keys) {
+        const std::string &key = entry.first;
+        const auto value = [&key](const ipv4_profile &p) {
+            const auto found = p.user_data.find(key);
+            return found == p.user_data.end() ? std::optional<std::string>() : found->second;
+        };
+        std::optional<std::string> kept = value(saved);
+        undo(kept, value(before), value(in_memory), value(saved));
+        if (kept) {
+            disk.user_data[key] = *kept;
+        } else {
+            disk.user_data.erase(key);
+        }
+    }
+    return disk;
 }
 
 bool knows_link_local_fallback(std::string_view version) {

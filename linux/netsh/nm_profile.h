@@ -48,6 +48,14 @@ std::optional<ipv4_profile> back_to_dhcp(const ipv4_profile &profile);
 
 bool holds_address(const ipv4_profile &profile, ipv4_address address);
 
+bool same_profile(const ipv4_profile &a, const ipv4_profile &b);
+
+/// What a profile that another program saved while it held netsh's in-memory change is to
+/// hold on disk: each value the saving program left as it was in memory is what it was before
+/// netsh changed the profile, each value it changed itself is as it saved it.
+ipv4_profile without_change_in_memory(const ipv4_profile &before, const ipv4_profile &in_memory,
+                                      const ipv4_profile &saved);
+
 /// The addresses of a blank-separated list such as NM's DHCP option "domain_name_servers";
 /// entries that do not parse are left out.
 std::vector<ipv4_address> parse_address_list(std::string_view text);

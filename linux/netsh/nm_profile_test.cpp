@@ -156,6 +156,47 @@ TEST(ProfileGateway, GoesWithTheLastAddressAndStaysWithOthers) {
     EXPECT_EQ(back_to_dhcp(with_address_added(extra, {static_250, 24}))->gateway, "10.0.0.1");
 }
 
+// Another program saved the profile while netsh's change was in memory; what goes to disk.
+TEST(SavedProfile, TakesBackNetshsChangeAndKeepsTheSavingProgramsOwn) {
+    ipv4_profile before = profile("auto", {{own_10, 8}}, 30);
+    before.user_data["org.example.key"] = "kept";
+    const ipv4_profile in_memory = with_address_added(before, {static_250, 24});
+    ipv4_profile own_address = in_memory;
+    own_address.addresses = {{static_251, 24}};
+    ipv4_profile own_timeout_and_key = in_memory;
+    own_timeout_and_key.dhcp_timeout = 60;
+    own_timeout_and_key.user_data["org.example.key"] = "changed";
+    own_timeout_and_key.user_data["org.example.new"] = "added";
+    ipv4_profile changed_key = before;
+    changed_key.dhcp_timeout = 60;
+    changed_key.user_data["org.example.key"] = "changed";
+    changed_key.user_data["org.example.new"] = "added";
+    ipv4_profile static_before = profile("manual", {{own_10, 8}});
+    static_before.gateway = "10.0.0.1";
+    ipv4_profile static_in_memory = *back_to_dhcp(static_before);
+    static_in_memory.link_local = link_local_enabled;
+    static_in_memory.dhcp_timeout = dhcp_timeout_infinity;
+    struct saved_case {
+        const char *name;
+        ipv4_profile before;
+        ipv4_profile in_memory;
+        ipv4_profile saved;
+        ipv4_profile disk;
+    };
+    ipv4_profile own_address_disk = before;
+    own_address_disk.addresses = {{static_251, 24}};
+    for (const auto &c : std::vector<saved_case>{
+             {"saved_as_it_was_in_memory", before, in_memory, in_memory, before},
+             {"with_its_own_addresses", before, in_memory, own_address, own_address_disk},
+             {"with_its_own_timeout_and_user_data", before, in_memory, own_timeout_and_key,
+              changed_key},
+             {"after_dhcp_on_a_static_profile", static_before, static_in_memory, static_in_memory,
+              static_before}}) {
+        EXPECT_TRUE(same_profile(without_change_in_memory(c.before, c.in_memory, c.saved), c.disk))
+            << c.name;
+    }
+}
+
 TEST(LinkLocalFallback, KnownFromItsVersionOn) {
     for (const auto &[version, knows] :
          std::vector<std::pair<const char *, bool>>{{"1.42.4", false},

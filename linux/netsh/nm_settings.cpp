@@ -257,7 +257,6 @@ void append_ipv4(sd_bus_message *out, sd_bus_message *own, const ipv4_profile &p
 void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_profile &profile) {
     checked(sd->message_rewind(settings, 1), reading);
     bool wrote_ipv4 = false;
-    bool wrote_user = false;
     build(sd->message_open_container(out, 'a', "{sa{sv}}"));
     enter(settings, 'a', "{sa{sv}}");
     while (enter(settings, 'e', "sa{sv}")) {
@@ -266,8 +265,6 @@ void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_p
         const std::string_view name = setting;
         if (name == "user") {
             skip(settings, "a{sv}");
-            append_user(out, profile);
-            wrote_user = true;
         } else if (name == "ipv4") {
             append_ipv4(out, settings, profile);
             wrote_ipv4 = true;
@@ -281,7 +278,8 @@ void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_p
     if (!wrote_ipv4) {
         append_ipv4(out, nullptr, profile);
     }
-    if (!wrote_user && !profile.user_data.empty()) {
+    // Without data, the setting goes too, as the profile was before netsh's first change.
+    if (!profile.user_data.empty()) {
         append_user(out, profile);
     }
     build(sd->message_close_container(out));

@@ -27,6 +27,7 @@ constexpr const char *state_root = "/run/maro-netsh";
 constexpr const char *client_name = "client";
 constexpr const char *lease_name = "lease";
 constexpr const char *lock_name = "client.lock";
+constexpr const char *watch_lock_name = "watch.lock";
 // Every change holds the lock for milliseconds; a longer wait means something is wrong.
 constexpr auto lock_wait = std::chrono::seconds(10);
 constexpr auto lock_retry = std::chrono::milliseconds(20);
@@ -245,6 +246,15 @@ result<unique_fd> interface_state::lock() const {
     }
 }
 
+std::optional<unique_fd> interface_state::watch_lock() const {
+    const std::string path = in(directory_, watch_lock_name);
+    unique_fd held(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!held.valid() || flock(held.get(), LOCK_EX | LOCK_NB) != 0 || !still_at(held.get(), path)) {
+        return std::nullopt;
+    }
+    return held;
+}
+
 std::optional<lease> interface_state::recorded_lease() const {
     std::ifstream file(in(directory_, lease_name));
     if (!file) {
@@ -280,15 +290,15 @@ void interface_state::sweep_others() const {
         if (other.directory_ == directory_) {
             continue;
         }
-        const std::string lock_path = in(other.directory_, lock_name);
-        const unique_fd lock(open(lock_path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-        if (lock.valid() && flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        const auto held = [&](const char *name) {
+            const unique_fd lock(
+                open(in(other.directory_, name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+            return lock.valid() && flock(lock.get(), LOCK_EX | LOCK_NB) != 0;
+        };
+        if (held(lock_name) || held(watch_lock_name) || other.client_running()) {
             continue;
         }
-        if (other.client_running()) {
-            continue;
-        }
-        for (const char *file : {client_name, lease_name, lock_name}) {
+        for (const char *file : {client_name, lease_name, lock_name, watch_lock_name}) {
             const std::string path = in(other.directory_, file);
             unlink(path.c_str());
             unlink((path + ".new").c_str());

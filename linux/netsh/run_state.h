@@ -14,7 +14,7 @@ namespace netsh {
 /// The run state of one interface: a directory named after the network namespace's cookie
 /// (which, unlike its inode number, is never used again while the system runs) and the
 /// interface's index (which an alternative name or a rename leaves as it is). It holds the
-/// record of the DHCP client started for the interface, its lease and a lock file.
+/// record of the DHCP client started for the interface, its lease and lock files.
 class interface_state {
 public:
     /// Fails when this process's network namespace cannot be identified. interface_name is
@@ -31,6 +31,10 @@ public:
     /// directories if need be). Only root can open the lock, and the wait is bounded. The lock
     /// is held for as long as the descriptor returned stays open.
     result<unique_fd> lock() const;
+
+    /// The lock of the one process that watches over the interface's NetworkManager profile;
+    /// nullopt when another process holds it.
+    std::optional<unique_fd> watch_lock() const;
 
     std::optional<lease> recorded_lease() const;
     result<> record_lease(const lease &granted) const;

@@ -102,6 +102,7 @@ bool load_sd_bus() {
             bind(library, "sd_bus_message_dump", f.message_dump) &&
             bind(library, "sd_bus_message_enter_container", f.message_enter_container) &&
             bind(library, "sd_bus_message_exit_container", f.message_exit_container) &&
+            bind(library, "sd_bus_message_get_member", f.message_get_member) &&
             bind(library, "sd_bus_message_new_method_call", f.message_new_method_call) &&
             bind(library, "sd_bus_message_open_container", f.message_open_container) &&
             bind(library, "sd_bus_message_peek_type", f.message_peek_type) &&
@@ -110,7 +111,9 @@ bool load_sd_bus() {
             bind(library, "sd_bus_message_set_auto_start", f.message_set_auto_start) &&
             bind(library, "sd_bus_message_skip", f.message_skip) &&
             bind(library, "sd_bus_message_unref", f.message_unref) &&
-            bind(library, "sd_bus_open_system", f.open_system);
+            bind(library, "sd_bus_match_signal", f.match_signal) &&
+            bind(library, "sd_bus_open_system", f.open_system) &&
+            bind(library, "sd_bus_process", f.process) && bind(library, "sd_bus_wait", f.wait);
         return complete ? &functions : nullptr;
     }();
     sd = loaded;
@@ -172,6 +175,37 @@ result<std::string> bus_connection::text_property(const char *destination, const
         return bus_failure("read a D-Bus property", code);
     }
     return std::string(value);
+}
+
+result<> bus_connection::watch(const char *sender, const std::string &path, const char *interface) {
+    const auto received = [](sd_bus_message *message, void *member, sd_bus_error *) {
+        const char *name = sd->message_get_member(message);
+        *static_cast<std::string *>(member) = name != nullptr ? name : "";
+        return 0;
+    };
+    if (const int code = sd->match_signal(bus_.get(), nullptr, sender, path.c_str(), interface,
+                                          nullptr, received, signal_.get());
+        code < 0) {
+        return bus_failure("watch " + path, code);
+    }
+    return {};
+}
+
+result<std::string> bus_connection::next_signal() const {
+    signal_->clear();
+    while (signal_->empty()) {
+        const int processed = sd->process(bus_.get(), nullptr);
+        if (processed < 0) {
+            return bus_failure("read from the system bus", processed);
+        }
+        if (processed > 0) {
+            continue;
+        }
+        if (const int code = sd->wait(bus_.get(), UINT64_MAX); code < 0) {
+            return bus_failure("wait on the system bus", code);
+        }
+    }
+    return *signal_;
 }
 
 result<bool> bus_connection::runs_here(const char *name) const {

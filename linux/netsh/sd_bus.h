@@ -22,6 +22,7 @@ struct sd_bus_functions {
     decltype(&sd_bus_message_dump) message_dump = nullptr;
     decltype(&sd_bus_message_enter_container) message_enter_container = nullptr;
     decltype(&sd_bus_message_exit_container) message_exit_container = nullptr;
+    decltype(&sd_bus_message_get_member) message_get_member = nullptr;
     decltype(&sd_bus_message_new_method_call) message_new_method_call = nullptr;
     decltype(&sd_bus_message_open_container) message_open_container = nullptr;
     decltype(&sd_bus_message_peek_type) message_peek_type = nullptr;
@@ -30,7 +31,10 @@ struct sd_bus_functions {
     decltype(&sd_bus_message_set_auto_start) message_set_auto_start = nullptr;
     decltype(&sd_bus_message_skip) message_skip = nullptr;
     decltype(&sd_bus_message_unref) message_unref = nullptr;
+    decltype(&sd_bus_match_signal) match_signal = nullptr;
     decltype(&sd_bus_open_system) open_system = nullptr;
+    decltype(&sd_bus_process) process = nullptr;
+    decltype(&sd_bus_wait) wait = nullptr;
 };
 
 /// The functions once load_sd_bus has found them; null before.
@@ -103,6 +107,12 @@ public:
                                       const char *interface, const char *name,
                                       const char *type) const;
 
+    /// Has the bus pass on the sender's signals of that interface about the object at path.
+    result<> watch(const char *sender, const std::string &path, const char *interface);
+
+    /// Waits for the next signal watched; its member. Fails once the bus connection is gone.
+    result<std::string> next_signal() const;
+
     /// Whether the name is owned by a process of this network namespace.
     result<bool> runs_here(const char *name) const;
 
@@ -115,6 +125,8 @@ private:
     explicit bus_connection(sd_bus *bus) : bus_(bus) {}
 
     std::unique_ptr<sd_bus, bus_closer> bus_;
+    /// The member of the signal just received; where it lives stays put when this moves.
+    std::unique_ptr<std::string> signal_ = std::make_unique<std::string>();
 };
 
 /// The system bus, or nullopt when there is none to ask here. Without a bus socket this costs

@@ -352,6 +352,33 @@ TEST_F(NetshBesideNetworkManager, SetDhcpWithoutADhcpServerLeavesALinkLocalAddre
     EXPECT_EQ(savedProfile(), savedProfile_);
 }
 
+// NM saves a profile whole, as it holds it in memory: whoever saves it next (here an unrelated
+// nmcli modify) would put netsh's change on disk, for every boot to come.
+TEST_F(NetshBesideNetworkManager, SaveByAnotherProgramKeepsTheChangeOffTheDisk) {
+    addStatic();
+    const auto savedAsTheUserHasIt = [&](const std::string &dns) {
+        const std::string saved = savedProfile();
+        return saved.find("dns=" + dns + ";") != std::string::npos &&
+               saved.find("192.168.188.250") == std::string::npos &&
+               saved.find("dhcp-timeout") == std::string::npos &&
+               saved.find("[user]") == std::string::npos;
+    };
+    for (const char *dns : {"192.168.188.7", "192.168.188.8"}) {
+        ASSERT_EQ(nmcli(*rig_, {"connection", "modify", profileName, "ipv4.dns", dns}).status, 0);
+        EXPECT_TRUE(eventually([&] { return savedAsTheUserHasIt(dns); }, 10s)) << savedProfile();
+        EXPECT_EQ(profileIpv4(*rig_), "auto\n" + staticAddress + "\n2147483647\n");
+    }
+    ASSERT_EQ(nmcli(*rig_, {"device", "reapply", "pc0"}).status, 0);
+    EXPECT_TRUE(eventually([&] { return rig_->pcAddresses().size() == 2; }));
+    EXPECT_EQ(rig_->pcAddresses(), (Addresses{staticAddress, lease_}));
+
+    // With netsh's change gone, nothing of netsh's stays behind to watch over the profile.
+    const rig::RunResult deleted = netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"});
+    ASSERT_EQ(deleted.status, 0) << deleted.output;
+    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
+    EXPECT_TRUE(savedAsTheUserHasIt("192.168.188.8")) << savedProfile();
+}
+
 // NM limits a user data value in size, and netsh's record of how the profile was holds its
 // addresses: with too many of them, an add fails before it changes anything.
 TEST_F(NetshBesideNetworkManager, AddToAProfileTooLargeToRecordChangesNothing) {

@@ -2,20 +2,39 @@
 # Windows build under Wine draws on Qt's windows platform instead (cmake/MaroWine.cmake).
 set(MARO_GUI_TEST_PLATFORM offscreen)
 
-# maro_add_test(NAME name LABEL unit|gui|system SOURCES ... [LIBRARIES ...] [OWN_MAIN])
-# One GoogleTest executable, registered with CTest as one test carrying its tier label.
-# OWN_MAIN: the sources bring their own main() (for example one that creates a QApplication).
+# maro_add_test(NAME name LABEL unit|gui|system SOURCES ... [LIBRARIES ...] [ENVIRONMENT ...]
+#               [TIMEOUT seconds] [SHARDS n] [OWN_MAIN])
+# One GoogleTest executable, registered with CTest carrying its tier label: as one test, or with
+# SHARDS as n tests name_1 ... name_n that each run every n-th case, so that CTest runs the
+# parts of a long one side by side. OWN_MAIN: the sources bring their own main() (for example
+# one that creates a QApplication).
 function(maro_add_test)
-    cmake_parse_arguments(T "OWN_MAIN" "NAME;LABEL" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "OWN_MAIN" "NAME;LABEL;TIMEOUT;SHARDS" "SOURCES;LIBRARIES;ENVIRONMENT"
+                          ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock)
     if(NOT T_OWN_MAIN)
         target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
     endif()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL})
-    if(T_ENVIRONMENT)
-        set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+    if(NOT T_SHARDS)
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+        if(T_ENVIRONMENT)
+            set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+        endif()
+        set(tests ${T_NAME})
+    else()
+        set(tests)
+        foreach(shard RANGE 1 ${T_SHARDS})
+            math(EXPR index "${shard} - 1")
+            set(environment GTEST_TOTAL_SHARDS=${T_SHARDS} GTEST_SHARD_INDEX=${index} ${T_ENVIRONMENT})
+            add_test(NAME ${T_NAME}_${shard} COMMAND ${T_NAME} --gtest_color=no)
+            set_tests_properties(${T_NAME}_${shard} PROPERTIES ENVIRONMENT "${environment}")
+            list(APPEND tests ${T_NAME}_${shard})
+        endforeach()
+    endif()
+    set_tests_properties(${tests} PROPERTIES LABELS ${T_LABEL})
+    if(T_TIMEOUT)
+        set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT})
     endif()
 endfunction()
 

@@ -113,14 +113,24 @@ std::string readFile(const std::string &path) {
     return text.str();
 }
 
-// The DHCP clients running in the pc namespace, zombies left out.
+bool isLiveClient(const std::string &stat) {
+    return stat.find("(udhcpc) ") != std::string::npos &&
+           stat.find("(udhcpc) Z") == std::string::npos;
+}
+
+// The DHCP clients running in the pc namespace, zombies left out, and so are the copies a
+// client forks to start its lease handler, until they have become it.
 std::vector<pid_t> dhcpClients(const rig::Rig &network) {
     std::vector<pid_t> clients;
     std::istringstream pids(rig::run({"ip", "netns", "pids", network.pcNamespace()}).output);
     for (pid_t pid = 0; pids >> pid;) {
         const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-        if (stat.find("(udhcpc) ") != std::string::npos &&
-            stat.find("(udhcpc) Z") == std::string::npos) {
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (isLiveClient(stat) &&
+            !isLiveClient(readFile("/proc/" + std::to_string(parent) + "/stat"))) {
             clients.push_back(pid);
         }
     }

@@ -95,8 +95,12 @@ mv "$home/given.tmp" "$home/given"
 SCRIPT
     chmod +x "$work/browser"
 
+    # The Linux netsh behind the relay keeps its run state in a /run of this test's own, so that
+    # none is left in the host's.
+    mkdir "$work/run"
     run_wine() {
-        in_pc env MARO_E2E_BROWSER_HOME="${MARO_E2E_BROWSER_HOME:-}" MARO_WINE_RUN_PREFIX="$prefix" MARO_LINUX_NETSH="$linux_netsh" \
+        in_pc unshare --mount --propagation slave sh -c 'mount --bind "$1" /run && shift && exec "$@"' \
+            sh "$work/run" env MARO_E2E_BROWSER_HOME="${MARO_E2E_BROWSER_HOME:-}" MARO_WINE_RUN_PREFIX="$prefix" MARO_LINUX_NETSH="$linux_netsh" \
             WINEDLLOVERRIDES='netsh.exe=n;mscoree,mshtml=' "$wine_run" "$@"
     }
     run_wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/browser" /f >/dev/null

@@ -9,11 +9,15 @@ namespace {
 
 using variables = std::map<std::string, std::string, std::less<>>;
 
-std::optional<lease> from(const variables &set) {
-    return lease_from_variables([&](std::string_view name) -> std::optional<std::string> {
+variable_lookup lookup_in(const variables &set) {
+    return [&set](std::string_view name) -> std::optional<std::string> {
         const auto found = set.find(name);
         return found == set.end() ? std::nullopt : std::optional(found->second);
-    });
+    };
+}
+
+std::optional<lease> from(const variables &set) {
+    return lease_from_variables(lookup_in(set));
 }
 
 // What udhcpc hands its script for a lease from the test access point.
@@ -94,6 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
                     lease_case{"invalid_router_before_a_good_one",
                                changed("router", "0.0.0.0 192.168.188.253"), expected_lease}),
     [](const auto &info) { return info.param.name; });
+
+// udhcpc counts a lease it was refused by the handler as bound all the same, for this long.
+TEST(LeaseSeconds, AreCountedForALeaseThatIsRefused) {
+    const variables refused = changed("ip", "127.0.0.5");
+    ASSERT_EQ(from(refused), std::nullopt);
+    EXPECT_EQ(lease_seconds_from_variables(lookup_in(refused)), 600U);
+    auto without_time = refused;
+    without_time.erase("lease");
+    EXPECT_EQ(lease_seconds_from_variables(lookup_in(without_time)), 3600U);
+}
 
 TEST(LeaseRecord, ReadsBackWhatItWrote) {
     EXPECT_EQ(parse_lease_record(lease_record(expected_lease)), expected_lease);

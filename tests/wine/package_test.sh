@@ -68,6 +68,12 @@ for binary in "${binaries[@]}"; do
     "$objdump" -t "$folder/$binary" | grep -qx 'no symbols' || fail "$binary has a symbol table"
     ! "$objdump" -h "$folder/$binary" | grep -qF ' .debug_' || fail "$binary has debugging sections"
 done
+# Address space layout randomisation with high-entropy addresses, and no execution of data.
+characteristics=$("$objdump" -p "$folder/MaroAPConfigurator.exe" |
+    sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p')
+for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+    grep -qw "$flag" <<<"$characteristics" || fail "MaroAPConfigurator.exe lacks $flag"
+done
 
 # The version resource Explorer shows, and the icon with every size of maro.ico (windres writes
 # each size as an octal escape, 256 as 0).

@@ -1,6 +1,7 @@
 # The Windows build's tests run under Wine: CTest starts every test executable through
 # wine-run, which this file writes into the build tree with the prefix and DLL folders baked in.
 find_program(MARO_WINE NAMES wine REQUIRED)
+find_program(MARO_WINESERVER NAMES wineserver REQUIRED)
 set(MARO_WINE_PREFIX "$ENV{MARO_WINE_PREFIX}" CACHE PATH "The Wine prefix the tests run in")
 if(NOT MARO_WINE_PREFIX)
     message(FATAL_ERROR "MARO_WINE_PREFIX is not set: scripts/check-windows prepares one")

@@ -122,6 +122,11 @@ env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" XAUTHORITY="${XAU
             [ "$(cat "$work/logo-pixels")" -gt 500 ] && break
             sleep 0.2
         done
+        # Until Qt has named the three plugins in its log, which trails the window.
+        for _ in $(seq 50); do
+            [ "$(grep -c "loaded library" "$work/program.log")" -ge 3 ] && break
+            sleep 0.2
+        done
         xwininfo -root -tree >"$work/windows"
         # The program and the server of the prefix end here, if they have not already.
         wineserver -k || true

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "access_point.h"
+#include "address_keys.h"
 #include "resources.h"
 #include "texts.h"
 #include "validation.h"
@@ -197,6 +198,7 @@ QFrame *raisedPanel(const char *name) {
 QPushButton *button(const char *name, const char *text) {
     auto *pushButton = new QPushButton(QString::fromUtf8(text));
     pushButton->setObjectName(QString::fromUtf8(name));
+    pushButton->setAccessibleName(pushButton->text());
     return pushButton;
 }
 
@@ -394,6 +396,10 @@ QFrame *MainWindow::createAddressRow(const AddressRowSetup &setup, AddressRow &r
         field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         layout->addWidget(field);
         row.fields.at(i) = field;
+        field->setAccessibleName(QString::fromUtf8(ACCESSIBLE_ADDRESS_FIELD)
+                                     .arg(fieldName(row.caption))
+                                     .arg(i + 1)
+                                     .arg(row.fields.size()));
         if (i < 3) {
             auto *dot = new QLabel(QStringLiteral("."));
             dot->setObjectName(QString::fromUtf8(setup.dotPrefix) + QString::number(i + 1));
@@ -404,6 +410,7 @@ QFrame *MainWindow::createAddressRow(const AddressRowSetup &setup, AddressRow &r
             layout->addSpacing(DOT_PAD_X + FIELD_PAD_X);
         }
     }
+    row.keys = new AddressKeys(row.fields, frame);
     return frame;
 }
 
@@ -416,6 +423,10 @@ QFrame *MainWindow::createLocalButtonsRow() {
     connectCommand(addButton, [this] { addIp(); });
     connectCommand(deleteButton, [this] { deleteIp(); });
     connectCommand(dhcpButton, [this] { setDhcp(); });
+    // Enter in either row is a click, refused the same way while the window is busy.
+    for (const AddressRow *row : {&localIp_, &localMask_}) {
+        connect(row->keys, &AddressKeys::entered, addButton, &QPushButton::click);
+    }
 
     auto *layout = new QHBoxLayout(localIpButtonsFrame);
     layout->setContentsMargins(BUTTON_PAD_X, BUTTON_PAD_Y, BUTTON_PAD_X, BUTTON_PAD_Y);
@@ -432,6 +443,7 @@ QFrame *MainWindow::createAccessPointButtonsRow() {
     QPushButton *launchButton = button("launchButton", TEXT_CONNNECT_TO_AP);
     connect(launchButton, &QPushButton::clicked, this,
             [this] { runAction([this] { launchWebBrowser(); }); });
+    connect(apIp_.keys, &AddressKeys::entered, launchButton, &QPushButton::click);
 
     auto *layout = new QHBoxLayout(apIpButtonsFrame);
     layout->setContentsMargins(LAUNCH_PAD_X, BUTTON_PAD_Y, LAUNCH_PAD_X, BUTTON_PAD_Y);
@@ -461,6 +473,7 @@ QFrame *MainWindow::createLogoFrame() {
 QLabel *MainWindow::createStatusLabel() {
     statusLabel_ = new QLabel;
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setAccessibleName(QString::fromUtf8(ACCESSIBLE_STATUS));
     statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusLabel_->setContentsMargins(LIST_PAD_X, 0, LIST_PAD_X, STATUS_PAD_BOTTOM);
@@ -653,6 +666,11 @@ void MainWindow::runAction(const std::function<void()> &action) {
 void MainWindow::showStatus(const QString &text) {
     statusLabel_->setText(text);
     statusLabel_->setToolTip(text);
+    // The name says what the line is and what it says; Qt announces each new name to
+    // assistive technology.
+    statusLabel_->setAccessibleName(text.isEmpty()
+                                        ? QString::fromUtf8(ACCESSIBLE_STATUS)
+                                        : QString::fromUtf8(ACCESSIBLE_STATUS_REPORT).arg(text));
 }
 
 void MainWindow::report(const QString &text) {

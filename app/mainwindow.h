@@ -20,6 +20,8 @@ class QRadioButton;
 
 namespace maro {
 
+class AddressKeys;
+
 /// The configurator's window: the interface list, the address panels and their actions.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -61,6 +63,7 @@ private:
     struct AddressRow {
         QLabel *caption = nullptr;
         std::array<QLineEdit *, 4> fields{};
+        AddressKeys *keys = nullptr; ///< how typing moves through the fields
 
         QString dottedText() const;
         /// Puts the parts of a dotted address into the fields, one each.

@@ -3,6 +3,7 @@
 #include "test_printers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFontDatabase>
@@ -99,6 +100,20 @@ protected:
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
     }
+
+    /// Selects a field's text and types text over it as a keyboard does, each key going to the
+    /// field that has the cursor by then.
+    void typeAcross(const QString &field, const QString &text) {
+        QLineEdit *edit = find<QLineEdit>(field);
+        edit->setFocus();
+        edit->selectAll();
+        for (const QChar c : text) {
+            QTest::keyClick(window->focusWidget(), c.toLatin1());
+        }
+    }
+
+    /// Presses Enter in a field.
+    void enter(const QString &field) { QTest::keyClick(find<QLineEdit>(field), Qt::Key_Return); }
 
     QList<QRadioButton *> entries() const {
         QList<QRadioButton *> result;
@@ -514,6 +529,81 @@ TEST_P(Actions, ValidateRunAndReport) {
 
 INSTANTIATE_TEST_SUITE_P(Clicks, Actions, testing::ValuesIn(ACTIONS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- Typing an address, and Enter -----------------------------------------------------------
+
+TEST_F(WindowTest, AnAddressTypedInOneGoAndEnterAddIt) {
+    open(ACTION_WORLD);
+    typeAcross("localIpEntry_1", "10.0.0.5");
+    EXPECT_EQ(find<QLineEdit>("localIpEntry_4")->text(), "5");
+    enter("localIpEntry_4");
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(world.commands(),
+              withProbes({addAddressCommand("eth0", "10.0.0.5", "255.255.255.0")}, ACTION_NAMES));
+    EXPECT_EQ(status(), "Added 10.0.0.5/255.255.255.0 to eth0.");
+}
+
+struct EnterKey {
+    const char *name;
+    const char *field;
+    QList<QStringList> commands;
+    QStringList launched;
+};
+
+void PrintTo(const EnterKey &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const EnterKey ENTER_KEYS[] = {
+    {"LocalIpAddsTheAddress",
+     "localIpEntry_2",
+     withProbes({addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")}, ACTION_NAMES),
+     {}},
+    {"LocalMaskAddsTheAddress",
+     "localMaskEntry_4",
+     withProbes({addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")}, ACTION_NAMES),
+     {}},
+    {"AccessPointIpConnects", "apIpEntry_1", {}, {"192.168.188.253"}},
+};
+
+class EnterKeys : public WindowTest, public testing::WithParamInterface<EnterKey> {};
+
+TEST_P(EnterKeys, RunTheRowsHandlerOnce) {
+    const EnterKey &c = GetParam();
+    open(ACTION_WORLD);
+    enter(c.field);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(world.commands(), c.commands);
+    EXPECT_EQ(launched, c.launched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EnterKeys, testing::ValuesIn(ENTER_KEYS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, AssistiveTechnologyHearsWhatEachPartIs) {
+    open({ETH0});
+    const std::pair<const char *, QString> NAMES[] = {
+        {"localIpEntry_1", "Local IP, part 1 of 4"},
+        {"localMaskEntry_3", "Local Mask, part 3 of 4"},
+        {"apIpEntry_4", "Access Point IP, part 4 of 4"},
+        {"refreshButton", "Refresh"},
+        {"addButton", "Add IP"},
+        {"deleteButton", "Delete IP"},
+        {"dhcpButton", "Set DHCP"},
+        {"launchButton", "Connect to AP"},
+        {"statusLabel", "Status"},
+    };
+    const auto nameOf = [this](const char *widget) {
+        return QAccessible::queryAccessibleInterface(find<QWidget>(widget))
+            ->text(QAccessible::Name);
+    };
+    for (const auto &[widget, name] : NAMES) {
+        EXPECT_EQ(nameOf(widget), name) << widget;
+    }
+    // The status line's name carries what it says.
+    click("refreshButton");
+    EXPECT_EQ(nameOf("statusLabel"), "Status: Refreshed the list of network interfaces.");
+}
 
 // Windows drops an interface's DHCP lease when an add takes it off DHCP; the status line says
 // what was put back and how to return to DHCP.
@@ -1285,6 +1375,24 @@ TEST_P(SlowActions, WindowStaysResponsiveAndTheResultStillLands) {
 
 INSTANTIATE_TEST_SUITE_P(Held, SlowActions, testing::ValuesIn(SLOW_ACTIONS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SlowNetsh, EnterStartsNothingWhileBusy) {
+    openSlow(ACTION_WORLD);
+    enter("localIpEntry_1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    enter("localIpEntry_1");
+    enter("localMaskEntry_1");
+    QTest::qWait(20);
+    EXPECT_EQ(gate.arrived(), 1) << "a second add started";
+
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, 5000));
+    releaseProbes(ACTION_NAMES.size());
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(
+        world.commands(),
+        withProbes({addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")}, ACTION_NAMES));
+}
 
 TEST_F(SlowNetsh, RefreshProbesEveryInterfaceAtOnceAndRewritesWhenAllHaveAnswered) {
     openSlow(REFRESH_WORLD);

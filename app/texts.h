@@ -39,6 +39,12 @@ inline constexpr char DEFAULT_AP_IP_BYTE_2[] = "168";
 inline constexpr char DEFAULT_AP_IP_BYTE_1[] = "188";
 inline constexpr char DEFAULT_AP_IP_BYTE_0[] = "253";
 
+// What assistive technology calls the parts of the window that show no text of their own, or
+// whose text alone does not say what they are.
+inline constexpr char ACCESSIBLE_ADDRESS_FIELD[] = "%1, part %2 of %3";
+inline constexpr char ACCESSIBLE_STATUS[] = "Status";
+inline constexpr char ACCESSIBLE_STATUS_REPORT[] = "Status: %1";
+
 // The status line's reports. %1, %2, ... are filled in with QString::arg.
 inline constexpr char STATUS_ADDED[] = "Added %1/%2 to %3.";
 inline constexpr char STATUS_ADDED_PUT_BACK[] =

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -59,6 +60,17 @@ template <typename T> T *Window::find(const char *name) const {
 void Window::click(const char *button) const {
     QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
     EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, 60)) << button;
+}
+
+void Window::typeAndEnter(const char *field, const QString &text) const {
+    QLineEdit *edit = find<QLineEdit>(field);
+    edit->setFocus();
+    edit->selectAll();
+    for (const QChar c : text) {
+        QTest::keyClick(window_->focusWidget(), c.toLatin1());
+    }
+    QTest::keyClick(window_->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, 60)) << field;
 }
 
 QString Window::entry() const {
@@ -212,6 +224,19 @@ void followChangesFromOutside(const World &world) {
         [&] { return matches(name + " \\( " + LEASE + " \\)  \\[DHCP\\] ", window.entryOf(name)); },
         30))
         << window.entryOf(name).toStdString();
+}
+
+void typeAnAddressAndEnter(const World &world) {
+    std::vector<std::string> expected = world.addresses(world.interfaceName);
+    expected.push_back("192.168.188.251/24");
+    std::sort(expected.begin(), expected.end());
+    const Window window;
+    window.select(world.interfaceName);
+    window.typeAndEnter("localIpEntry_1", "192.168.188.251");
+    EXPECT_EQ(world.addresses(world.interfaceName), expected);
+    EXPECT_TRUE(
+        window.status().startsWith("Added 192.168.188.251/255.255.255.0 to " + world.interfaceName))
+        << window.status().toStdString();
 }
 
 void addThroughNetsh(const World &world, const QString &interfaceName, const QString &address,

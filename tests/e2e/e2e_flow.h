@@ -22,6 +22,10 @@ public:
     Window();
 
     void click(const char *button) const;
+    /// Types text over field's selected text one key at a time, each key going to the field
+    /// that has the cursor by then, as a keyboard does; then presses Enter there and waits
+    /// until what it started is done.
+    void typeAndEnter(const char *field, const QString &text) const;
     QString entry() const;
     /// The entry of the interface named name; empty when the list has none.
     QString entryOf(const QString &name) const;
@@ -85,6 +89,10 @@ void followTheFind(const World &world, const QString &found, const QString &loca
 /// disables the entry and coming up enables it, and the lease after Set DHCP replaces the
 /// link-local address by itself.
 void followChangesFromOutside(const World &world);
+
+/// Types 192.168.188.251 into Local IP in one go and presses Enter: the system holds the
+/// address beside the ones it had. The interface must be listed, so hold an address already.
+void typeAnAddressAndEnter(const World &world);
 
 /// Adds address with mask to interfaceName through the address command and checks that the
 /// system took it: the name reached netsh intact, whatever letters it holds. expected is the

@@ -162,6 +162,13 @@ TEST_F(EndToEnd, InterfaceNameBeyondAsciiReachesNetshIntact) {
                          "10.78.0.2/24");
 }
 
+TEST_F(EndToEnd, AnAddressTypedInOneGoAndEnterReachTheKernel) {
+    // pc0 is listed once it holds an address.
+    e2e::addThroughNetsh(world(), QString::fromLatin1(rig::Rig::pcInterface), "192.168.188.250",
+                         "255.255.255.0", "192.168.188.250/24");
+    e2e::typeAnAddressAndEnter(world());
+}
+
 // --- Connect to AP tells where the way to the access point ends ------------------------------
 
 struct ReachScene {

@@ -74,6 +74,8 @@ TEST(WindowsEndToEnd, TheWholeJobOnTheRigsInterfacesOnly) {
     names.sort();
     EXPECT_EQ(names, (QStringList{"pc0", "pé1"}));
 
+    e2e::typeAnAddressAndEnter(world());
+
     e2e::addThroughNetsh(world(), "pé1", "10.78.0.2", "255.255.255.0", "10.78.0.2/24");
 
     // pc0 is on its lease again: the Linux side changes it behind the window's back.

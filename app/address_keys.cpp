@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace maro {
 
@@ -88,13 +88,13 @@ void AddressKeys::moveTo(qsizetype at) {
 }
 
 bool AddressKeys::spread(const QString &text) {
-    const QString address = text.trimmed();
-    if (!netconfig::ipv4Value(address)) {
+    const std::optional<quint32> address = netconfig::ipv4Value(text.trimmed());
+    if (!address) {
         return false;
     }
-    const QStringList parts = address.split(u'.');
     for (qsizetype i = 0; i < std::ssize(fields_); ++i) {
-        fields_.at(i)->setText(parts.at(i));
+        const int shift = 8 * int(std::ssize(fields_) - 1 - i);
+        fields_.at(i)->setText(QString::number(*address >> shift & 0xff));
     }
     QLineEdit *last = fields_.back();
     last->setFocus(Qt::OtherFocusReason);

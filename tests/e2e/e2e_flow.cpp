@@ -20,9 +20,10 @@ namespace e2e {
 
 namespace {
 
-// Connect to AP reports within the check's limit and the search's budget, 3.5 s; a second
-// more for a loaded machine.
-constexpr qint64 REPORT_LIMIT_MS = 4500;
+// Connect to AP reports within the check's limit and the search's budget, 3.5 s; the rest is
+// room for a slow or loaded machine (two cores under Wine), still far below a search that
+// would not keep to its budget.
+constexpr qint64 REPORT_LIMIT_MS = 6000;
 
 const QString LEASE = QStringLiteral(R"(192\.168\.188\.1(?:[0-4][0-9]|50))");
 

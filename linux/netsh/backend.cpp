@@ -29,4 +29,16 @@ result<locked_interface> lock_interface(const target &on) {
     return locked_interface{std::move(*state), std::move(*lock)};
 }
 
+result<locked_addresses> read_under_lock(const target &on) {
+    auto locked = lock_interface(on);
+    if (!locked) {
+        return locked.error();
+    }
+    auto addresses = read_addresses(on);
+    if (!addresses) {
+        return addresses.error();
+    }
+    return locked_addresses{std::move(*locked), std::move(*addresses)};
+}
+
 } // namespace netsh

@@ -30,6 +30,15 @@ struct locked_interface {
 /// Takes the interface's lock, which every change to the interface is made under.
 result<locked_interface> lock_interface(const target &on);
 
+/// The interface's addresses as a change to them starts from: read under the interface's lock,
+/// which stays held for as long as this lives.
+struct locked_addresses {
+    locked_interface locked;
+    std::vector<interface_address> addresses;
+};
+
+result<locked_addresses> read_under_lock(const target &on);
+
 /// What show config tells beyond the kernel's addresses and routes.
 struct dhcp_view {
     bool enabled = false;

@@ -20,25 +20,6 @@ interface_address static_address(ipv4_address address, int prefix_length) {
             lifetime_forever};
 }
 
-/// The interface's addresses as a change to them starts from: read under the interface's lock,
-/// which stays held for as long as this lives.
-struct locked_addresses {
-    locked_interface locked;
-    std::vector<interface_address> addresses;
-};
-
-result<locked_addresses> read_under_lock(const target &on) {
-    auto locked = lock_interface(on);
-    if (!locked) {
-        return locked.error();
-    }
-    auto addresses = read_addresses(on);
-    if (!addresses) {
-        return addresses.error();
-    }
-    return locked_addresses{std::move(*locked), std::move(*addresses)};
-}
-
 result<> remove_address(const target &on, const interface_address &address,
                         const std::vector<interface_address> &present) {
     if (auto deleted = on.socket.delete_address(on.found.index, address.address,

@@ -181,11 +181,11 @@ public:
         if (!start) {
             return start.error();
         }
-        if (shows(start->addresses, address) || holds_address(start->profile, address)) {
+        if (shows(start->held.addresses, address) || holds_address(start->profile, address)) {
             return problem{already_exists};
         }
         const auto after = with_address_added(start->profile, {address, prefix_length});
-        const auto stays = keeps(start->addresses, {});
+        const auto stays = keeps(start->held.addresses, {});
         return change_profile(*start, after,
                               [&](const auto &now) { return shows(now, address) && stays(now); });
     }
@@ -195,7 +195,7 @@ public:
         if (!start) {
             return start.error();
         }
-        const auto &before = start->addresses;
+        const auto &before = start->held.addresses;
         const auto present = std::find_if(before.begin(), before.end(), [&](const auto &entry) {
             return entry.address == address;
         });
@@ -251,7 +251,7 @@ public:
                 after->link_local = link_local_fallback;
             }
         }
-        if (auto changed = change_profile(*start, *after, keeps(start->addresses, leaving));
+        if (auto changed = change_profile(*start, *after, keeps(start->held.addresses, leaving));
             !changed || !was_static || fallback) {
             return changed;
         }
@@ -287,8 +287,7 @@ private:
     /// What a change starts from: the kernel's addresses and NM's profile, read under the
     /// interface's lock, which stays held for as long as this lives.
     struct starting_point {
-        locked_interface locked;
-        std::vector<interface_address> addresses;
+        locked_addresses held;
         message_ptr settings; ///< the GetSettings reply the profile was read from
         ipv4_profile profile;
     };
@@ -297,13 +296,9 @@ private:
 
     // Two runs of netsh take turns, as on netsh's own path.
     result<starting_point> read_start() const {
-        auto locked = lock_interface(on_);
-        if (!locked) {
-            return locked.error();
-        }
-        auto addresses = read_addresses(on_);
-        if (!addresses) {
-            return addresses.error();
+        auto held = read_under_lock(on_);
+        if (!held) {
+            return held.error();
         }
         auto settings = get_settings();
         if (!settings) {
@@ -313,8 +308,7 @@ private:
         if (!profile) {
             return profile.error();
         }
-        return starting_point{std::move(*locked), std::move(*addresses), std::move(*settings),
-                              std::move(*profile)};
+        return starting_point{std::move(*held), std::move(*settings), std::move(*profile)};
     }
 
     // NM's Update2 replaces the whole profile, so one edited by someone else since netsh read
@@ -361,7 +355,7 @@ private:
             dup2(null, fd);
         }
         close_range(STDERR_FILENO + 1, ~0U, 0);
-        const auto watch_lock = start.locked.state.watch_lock();
+        const auto watch_lock = start.held.locked.state.watch_lock();
         if (watch_lock) {
             if (auto bus = open_system_bus()) {
                 profile_watch(std::move(*bus), on_, settings_, start.profile, after).run();

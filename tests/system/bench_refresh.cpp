@@ -7,15 +7,14 @@
 // outside the rig.
 
 #include "bench_support.h"
+#include "bench_window.h"
 #include "browser.h"
 #include "mainwindow.h"
 #include "netconfig.h"
 #include "rig.h"
 
-#include <QApplication>
 #include <QRadioButton>
 #include <cstdio>
-#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -78,15 +77,5 @@ int benchmark() {
 } // namespace
 
 int main(int argc, char **argv) {
-    // The runner logs every command, and Qt its start-up notes; a benchmark wants its own
-    // lines only.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    try {
-        return benchmark();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "bench_refresh: %s\n", error.what());
-        return 1;
-    }
+    return bench::runOffscreen(argc, argv, "bench_refresh", benchmark);
 }

@@ -167,7 +167,14 @@ QString os_text(const QByteArray &bytes) {
     QString text;
     for (qsizetype i = 0; i < bytes.size();) {
         if (const qsizetype length = utf8_sequence_length(QByteArrayView(bytes).sliced(i))) {
-            text += QString::fromUtf8(bytes.sliced(i, length));
+            // The sequence is decoded here: QString::fromUtf8 drops a byte order mark, which
+            // would lose U+FEFF from a name.
+            const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes[i + k]); };
+            char32_t code_point = length == 1 ? byte(0) : byte(0) & (0x7fu >> length);
+            for (qsizetype k = 1; k < length; ++k) {
+                code_point = code_point << 6 | (byte(k) & 0x3fu);
+            }
+            text += QChar::fromUcs4(code_point);
             i += length;
         } else {
             text += QChar(escaped_byte_base + static_cast<unsigned char>(bytes[i]));

@@ -248,6 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         OsTextCase{"ascii", "pc0", "pc0"},
         OsTextCase{"utf8", "e\xc3\xa9", QString::fromUtf8("e\xc3\xa9")},
         OsTextCase{"four_byte_utf8", "\xf0\x9f\x93\xb6", QString::fromUtf8("\xf0\x9f\x93\xb6")},
+        OsTextCase{"byte_order_mark", "\xef\xbb\xbfpc0", QStringLiteral("\ufeffpc0")},
         OsTextCase{"latin1_byte", "e\xe9", u'e' + escaped({0xdce9})},
         OsTextCase{"truncated_sequence", "\xc3", escaped({0xdcc3})},
         OsTextCase{"overlong_slash", "\xc0\xaf", escaped({0xdcc0, 0xdcaf})},

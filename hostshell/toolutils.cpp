@@ -23,8 +23,8 @@ void prepare(QProcess &process) {
 }
 
 // The child reads end-of-file at once rather than waiting for input nobody gives.
-void start(QProcess &process) {
-    process.start();
+void start(platform::ProcessTree &process) {
+    process.start_tree();
     process.closeWriteChannel();
 }
 
@@ -46,8 +46,8 @@ QString time_limit_text(std::chrono::milliseconds time_limit) {
 }
 
 // Starts the process, its program set, and waits for it, at most time_limit; a child still
-// running then is killed, and waited for until it has gone.
-Run run_to_end(QProcess &process, std::chrono::milliseconds time_limit) {
+// running then is killed with all it has started, and waited for until it has gone.
+Run run_to_end(platform::ProcessTree &process, std::chrono::milliseconds time_limit) {
     prepare(process);
     start(process);
     Run run;
@@ -58,7 +58,7 @@ Run run_to_end(QProcess &process, std::chrono::milliseconds time_limit) {
     run.started = true;
     if (!process.waitForFinished(as_wait_time(time_limit)) &&
         process.state() != QProcess::NotRunning) {
-        process.kill();
+        process.end_tree();
         process.waitForFinished(-1);
         run.timed_out = true;
     }
@@ -93,7 +93,7 @@ CommandResult logged_outcome(const Run &run, const QString &shown,
     return {true, run.output};
 }
 
-CommandResult run_logged(QProcess &process, const QString &shown,
+CommandResult run_logged(platform::ProcessTree &process, const QString &shown,
                          std::chrono::milliseconds time_limit) {
     qInfo().noquote() << shown;
     return logged_outcome(run_to_end(process, time_limit), shown, time_limit);
@@ -150,7 +150,7 @@ QString shown_arguments(const QStringList &command_array) {
 
 CommandResult safe_subprocess(const QStringList &command_array,
                               std::chrono::milliseconds time_limit) {
-    QProcess process;
+    platform::ProcessTree process;
     if (!command_array.isEmpty()) {
         platform::set_argument_list(process, command_array);
     }
@@ -158,7 +158,7 @@ CommandResult safe_subprocess(const QStringList &command_array,
 }
 
 CommandResult safe_subprocess(const QString &command_line, std::chrono::milliseconds time_limit) {
-    QProcess process;
+    platform::ProcessTree process;
     platform::set_command_line(process, command_line);
     return run_logged(process, command_line, time_limit);
 }
@@ -206,8 +206,9 @@ void start_subprocess(const QStringList &command_array, std::chrono::millisecond
                       QObject *context, std::function<void(CommandResult)> done) {
     const QString shown = shown_arguments(command_array);
     qInfo().noquote() << shown;
-    // A child of context: destroying context destroys the process, which kills and reaps it.
-    auto *process = new QProcess(context);
+    // A child of context: destroying context destroys the process, which kills it with all it
+    // has started, and reaps it.
+    auto *process = new platform::ProcessTree(context);
     if (!command_array.isEmpty()) {
         platform::set_argument_list(*process, command_array);
     }
@@ -244,14 +245,14 @@ void start_subprocess(const QStringList &command_array, std::chrono::millisecond
                          ended.output = process->readAllStandardOutput();
                          finish(ended);
                      });
-    QObject::connect(limit, &QTimer::timeout, process, &QProcess::kill);
+    QObject::connect(limit, &QTimer::timeout, process, &platform::ProcessTree::end_tree);
 
     start(*process);
     limit->start(time_limit);
 }
 
 QString call_subprocess(const QString &command) {
-    QProcess process;
+    platform::ProcessTree process;
     platform::set_command_line(process, command);
     const Run run = run_to_end(process, COMMAND_TIME_LIMIT);
     if (!run.started) {
@@ -309,3 +310,14 @@ void atomic_write(const std::filesystem::path &filepath,
 }
 
 } // namespace hostshell
+
+namespace hostshell::platform {
+
+ProcessTree::~ProcessTree() {
+    if (state() != NotRunning) {
+        end_tree();
+        waitForFinished(-1);
+    }
+}
+
+} // namespace hostshell::platform

@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <memory>
 #include <system_error>
 #include <unistd.h>
@@ -77,6 +78,28 @@ void set_argument_list(QProcess &process, const QStringList &command_array) {
         ::execve(exact->argv.front(), exact->argv.data(), environ);
         ::_exit(127);
     });
+}
+
+void ProcessTree::start_tree() {
+    // After the fork only async-signal-safe calls: the group first, then what was set before,
+    // which may start the program itself.
+    const std::function<void()> previous = childProcessModifier();
+    setChildProcessModifier([previous] {
+        ::setpgid(0, 0);
+        if (previous) {
+            previous();
+        }
+    });
+    start();
+}
+
+// The child's group holds all it has started but what left it for a session of its own, as
+// netsh's DHCP client does. The child itself is ended too, should it not have made its group yet.
+void ProcessTree::end_tree() {
+    if (const auto pid = static_cast<pid_t>(processId()); pid > 0) {
+        ::kill(-pid, SIGKILL);
+    }
+    kill();
 }
 
 void set_command_line(QProcess &process, const QString &command_line) {

@@ -1,6 +1,7 @@
 #include "toolutils.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +16,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 using hostshell::CommandResult;
@@ -41,15 +46,35 @@ struct Platform {
     bool windows;
 };
 #ifdef _WIN32
-// Whether the process with this id has ended and been reaped.
-bool processGone(long pid) {
+// Whether the process with this id has ended, or ends within wait.
+bool processEnds(long pid, std::chrono::milliseconds wait) {
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
     if (!process) {
         return true;
     }
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    const bool ended =
+        WaitForSingleObject(process, static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended;
+}
+// Whether the process with this id has ended and been reaped.
+bool processGone(long pid) {
+    return processEnds(pid, std::chrono::milliseconds(0));
+}
+void endProcess(long pid) {
+    if (const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+}
+// cmd.exe starts every program of its line as a child of its own. The tests' paths hold no
+// blanks, and cmd.exe's rules for quotes after /c would take a quoted program apart.
+QString lineStartingAChild(const QStringList &command) {
+    QStringList native;
+    for (const QString &element : command) {
+        native << QDir::toNativeSeparators(element);
+    }
+    return native.join(u' ');
 }
 constexpr Platform platform{.pipeline = "echo a_b| more",
                             .exitThree = "exit 3",
@@ -59,8 +84,32 @@ constexpr Platform platform{.pipeline = "echo a_b| more",
                             .lineEnd = "\r\n",
                             .windows = true};
 #else
+// Whether the process with this id has ended, or ends within wait; it may be a zombie still.
+bool processEnds(long pid, std::chrono::milliseconds wait) {
+    // Through syscall: Debian 12's <sys/pidfd.h> declares pidfd_open without C linkage.
+    const auto process = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (process < 0) {
+        return errno == ESRCH;
+    }
+    pollfd ended{process, POLLIN, 0};
+    const bool answered = ::poll(&ended, 1, static_cast<int>(wait.count())) == 1;
+    ::close(process);
+    return answered;
+}
 bool processGone(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+void endProcess(long pid) {
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+// The shell runs a program in its place when the program is the whole line; the line goes on
+// after it here, so that it runs as the shell's child.
+QString lineStartingAChild(const QStringList &command) {
+    QStringList quoted;
+    for (const QString &element : command) {
+        quoted << u'\'' + element + u'\'';
+    }
+    return quoted.join(u' ') + QStringLiteral("; true");
 }
 constexpr Platform platform{.pipeline = "printf 'a b\\n' | tr ' ' _",
                             .exitThree = "exit 3",
@@ -391,6 +440,106 @@ TEST(StartSubprocessContext, DestroyingTheContextEndsTheChildAndDropsItsResult) 
     EXPECT_FALSE(answered);
     // Killed and reaped: no such process is left, not even a zombie.
     EXPECT_TRUE(processGone(static_cast<long>(pid))) << pid;
+}
+
+// --- The time limit ends everything the command has started -------------------------------
+
+/// One way of running a command that starts a child which never ends (and writes its pid to
+/// pidFile), under a time limit of 0.3 s; its result.
+struct TreeRun {
+    const char *name;
+    std::function<std::optional<CommandResult>(const QString &pidFile)> run;
+};
+
+void PrintTo(const TreeRun &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const TreeRun TREE_RUNS[] = {
+    {"CommandLine",
+     [](const QString &pidFile) {
+         return hostshell::safe_subprocess(lineStartingAChild(child({"hang", pidFile})), 300ms);
+     }},
+    {"ArgumentList",
+     [](const QString &pidFile) {
+         return hostshell::safe_subprocess(child({"spawn", "hang", pidFile}), 300ms);
+     }},
+    {"Started",
+     [](const QString &pidFile) {
+         return startAndWait(child({"spawn", "hang", pidFile}), 300ms, 30000ms);
+     }},
+};
+
+/// The pid the hanging child wrote, or 0.
+long recordedPid(const QString &pidFile) {
+    QFile recorded(pidFile);
+    return recorded.open(QIODevice::ReadOnly) ? recorded.readAll().trimmed().toLong() : 0;
+}
+
+/// Expects the process to end, as it has been killed (the system may take a moment to record
+/// it); one still running is ended here, so that a failure leaves nothing behind.
+void expectEnded(long pid) {
+    const bool ended = processEnds(pid, 10000ms);
+    EXPECT_TRUE(ended) << pid;
+    if (!ended) {
+        endProcess(pid);
+    }
+}
+
+class TimeLimit : public testing::TestWithParam<TreeRun> {};
+
+TEST_P(TimeLimit, EndsTheProcessesTheChildHasStartedToo) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString pidFile = scratch.filePath("pid");
+    const std::optional<CommandResult> result = GetParam().run(pidFile);
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result,
+              (CommandResult{false, "The command did not finish within 0.3 s and was ended."}));
+    const long pid = recordedPid(pidFile);
+    ASSERT_GT(pid, 0);
+    expectEnded(pid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TimeLimit, testing::ValuesIn(TREE_RUNS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StartSubprocessContext, DestroyingTheContextEndsWhatTheChildHasStarted) {
+    application();
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString pidFile = scratch.filePath("pid");
+    {
+        QObject context;
+        hostshell::start_subprocess(child({"spawn", "hang", pidFile}), 60000ms, &context,
+                                    [](const CommandResult &) {});
+        auto *process = context.findChild<QProcess *>();
+        ASSERT_NE(process, nullptr);
+        // The grandchild says it hangs once its pid is written.
+        ASSERT_TRUE(process->waitForReadyRead(20000));
+    }
+    const long pid = recordedPid(pidFile);
+    ASSERT_GT(pid, 0);
+    expectEnded(pid);
+}
+
+TEST(SafeSubprocess, ProcessInASessionOfItsOwnOutlivesTheTimeLimit) {
+    if (platform.windows) {
+        GTEST_SKIP() << "POSIX sessions";
+    }
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString pidFile = scratch.filePath("pid");
+    // As netsh leaves its DHCP client behind: no longer part of the command that started it.
+    const CommandResult result = hostshell::safe_subprocess(
+        "setsid -f " + lineStartingAChild(child({"hang", pidFile})) + "; sleep 30", 300ms);
+
+    EXPECT_FALSE(result.ok);
+    const long pid = recordedPid(pidFile);
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(processEnds(pid, 0ms)) << pid;
+    endProcess(pid);
 }
 
 TEST(SubprocessArgs, StdoutCaptureOnlyWhenAskedForAndTheOtherSettingsAlways) {

@@ -75,6 +75,42 @@ void hide_console(QProcess &process) {
     });
 }
 
+void ProcessTree::start_tree() {
+    const CreateProcessArgumentModifier previous = createProcessArgumentsModifier();
+    PROCESS_INFORMATION *created = nullptr;
+    setCreateProcessArgumentsModifier([&](CreateProcessArguments *args) {
+        if (previous) {
+            previous(args);
+        }
+        // Held until it is in the job, so that nothing it starts escapes the job.
+        args->flags |= CREATE_SUSPENDED;
+        // QProcess's own record of the child: CreateProcess fills it, and QProcess frees it only
+        // as it leaves the Running state.
+        created = args->processInformation;
+    });
+    start();
+    setCreateProcessArgumentsModifier(previous);
+    if (state() != Running) {
+        return; // not started, and the record is gone
+    }
+    // No kill on closing the job: a command that ends in time keeps what it leaves running.
+    if (const HANDLE job = CreateJobObjectW(nullptr, nullptr)) {
+        job_.reset(job, CloseHandle);
+        // Refused where this program runs in a job already and Windows has no nested jobs
+        // (before Windows 8): then only the child itself can be ended.
+        if (!AssignProcessToJobObject(job, created->hProcess)) {
+            job_.reset();
+        }
+    }
+    ResumeThread(created->hThread);
+}
+
+void ProcessTree::end_tree() {
+    if (!job_ || !TerminateJobObject(job_.get(), 1)) {
+        kill();
+    }
+}
+
 // Windows passes arguments as UTF-16, which holds any name the system gives.
 void set_argument_list(QProcess &process, const QStringList &command_array) {
     process.setProgram(command_array.first());

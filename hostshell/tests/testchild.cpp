@@ -5,6 +5,8 @@
 //   flood BYTES         writes BYTES to standard output and as many to standard error
 //   hang PIDFILE        writes its pid to PIDFILE, says so on standard output, and never ends
 //   sleep MS            writes "asleep\n", then sleeps MS milliseconds
+//   spawn MODE ...      starts this program with MODE ... as its child, sharing its standard
+//                       streams, and waits for that child to end
 
 #include <algorithm>
 #include <chrono>
@@ -44,8 +46,42 @@ static void makeStdoutBinary() {
 static long processId() {
     return static_cast<long>(GetCurrentProcessId());
 }
+static int spawn(const std::vector<std::string> &arguments) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    // The tests' arguments hold no quotes, so quoting each one whole is enough.
+    std::wstring line = L'"' + std::wstring(self) + L'"';
+    for (const std::string &argument : arguments) {
+        const int size = MultiByteToWideChar(CP_UTF8, 0, argument.c_str(), -1, nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(size), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, argument.c_str(), -1, wide.data(), size);
+        wide.pop_back();
+        line += L" \"" + wide + L'"';
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        return 127;
+    }
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(started.hProcess, &status);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return static_cast<int>(status);
+}
 #else
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 static std::vector<std::string> utf8Arguments(int argc, char **argv) {
     return {argv, argv + argc};
@@ -53,6 +89,20 @@ static std::vector<std::string> utf8Arguments(int argc, char **argv) {
 static void makeStdoutBinary() {}
 static long processId() {
     return static_cast<long>(getpid());
+}
+static int spawn(const std::vector<std::string> &arguments) {
+    std::vector<char *> argv{const_cast<char *>("/proc/self/exe")};
+    for (const std::string &argument : arguments) {
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return 127;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 #endif
 
@@ -105,6 +155,9 @@ int main(int argc, char **argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(args[2].c_str())));
         return 0;
     }
-    std::fputs("usage: testchild args|print|stdin|flood|hang|sleep ...\n", stderr);
+    if (mode == "spawn" && args.size() > 2) {
+        return spawn({args.begin() + 2, args.end()});
+    }
+    std::fputs("usage: testchild args|print|stdin|flood|hang|sleep|spawn ...\n", stderr);
     return 2;
 }

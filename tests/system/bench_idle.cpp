@@ -6,9 +6,10 @@
 // see the same machine. Under the offscreen platform and, when Xvfb is installed, under xcb on
 // an Xvfb server of this run's own. Needs root; changes nothing outside the rig.
 //
-// Any window with push buttons wakes about once in 30 s more than the bare one: Qt's pixmap
-// cache, which the style fills when it draws a button, trims itself on a 30-s timer. A wake-up
-// in B beyond that one is the configurator's own.
+// Neither side has anything to wake for between its two readings: the configurator empties Qt's
+// pixmap cache, which the style fills when it draws a button and which would trim itself on a
+// 30-s timer, before its event loop waits. What each side costs is then the wake-up that ends
+// its own measurement, one each; a wake-up in B beyond that one is the configurator's.
 //
 // The configurator's side is this program again, `bench_idle --configurator SECONDS`, through
 // the program's own start-up (see bench_startup), with the real interface query, runner and

@@ -27,10 +27,12 @@ prefix=$work/prefix
 product_name="Maro AccessPoint Configurator"
 folder="$prefix/drive_c/Program Files/Maro AP Configurator"
 in_pc() { ip netns exec "$pc" "$@"; }
-# Wine in the namespace with nothing of this machine's environment; winemenubuilder would copy
-# the shortcut into the desktop's menus, outside the prefix.
+# Wine in the namespace with nothing of this machine's environment, without address space
+# randomization (see wine-run.in); winemenubuilder would copy the shortcut into the desktop's
+# menus, outside the prefix.
 in_wine() {
-    in_pc env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" \
+    in_pc setarch "$(uname -m)" --addr-no-randomize \
+        env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" \
         XAUTHORITY="${XAUTHORITY:-}" WINEPREFIX="$prefix" WINEDEBUG=-all \
         WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d' "$@"
 }

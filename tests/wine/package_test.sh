@@ -95,10 +95,12 @@ ico_sizes=$(identify -format '%w ' "$folder/maro.ico")
     fail "the program's icon has the sizes $icon_sizes, maro.ico $ico_sizes"
 
 # A new prefix, made and used inside the namespaces with only the folder's own libraries to be
-# found: no WINEPATH, no Qt variable, the build machine's Qt and mingw folders hidden.
+# found: no WINEPATH, no Qt variable, the build machine's Qt and mingw folders hidden. Wine runs
+# without address space randomization (see wine-run.in).
 mkdir "$work/home"
 title='Maro AP Configurator V1 - Lumivar by Dravona'
-env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
+setarch "$(uname -m)" --addr-no-randomize \
+    env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
     WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' \
     unshare -n -m bash -c '
         set -eu

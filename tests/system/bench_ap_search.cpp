@@ -55,19 +55,13 @@ void connect(maro::MainWindow &window, const QString &expected) {
 }
 
 int benchmark() {
-    if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
-        std::fprintf(stderr, "cannot benchmark here: %s\n", reason.c_str());
+    // The window's DHCP probes at start-up run the netsh just built.
+    const std::unique_ptr<rig::Rig> rig = bench::addressedRig(NETSH_DIR);
+    if (!rig) {
         return 1;
     }
-    // The window's DHCP probes at start-up run the netsh just built.
-    qputenv("PATH", QByteArray(NETSH_DIR) + ':' + qgetenv("PATH"));
-    rig::Rig rig;
-    rig.moveAccessPoint("192.168.188.1/24");
-    const rig::ScopedNamespace inside(rig.pcNamespace());
-    if (rig::run({"ip", "addr", "add", "192.168.188.250/24", "dev", rig::Rig::pcInterface})
-            .status != 0) {
-        throw std::runtime_error("cannot give pc0 its address");
-    }
+    rig->moveAccessPoint("192.168.188.1/24");
+    const rig::ScopedNamespace inside(rig->pcNamespace());
     const netconfig::Host searching = netconfig::systemHost();
     netconfig::Host checkOnly = searching;
     checkOnly.findAccessPoint = [](const QString &, const QString &, std::chrono::milliseconds,

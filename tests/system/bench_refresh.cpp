@@ -15,6 +15,7 @@
 
 #include <QRadioButton>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -28,18 +29,11 @@ void waitUntilIdle(const maro::MainWindow &window) {
 }
 
 int benchmark() {
-    if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
-        std::fprintf(stderr, "cannot benchmark here: %s\n", reason.c_str());
+    const std::unique_ptr<rig::Rig> rig = bench::addressedRig(NETSH_DIR);
+    if (!rig) {
         return 1;
     }
-    qputenv("PATH", QByteArray(NETSH_DIR) + ':' + qgetenv("PATH"));
-
-    rig::Rig rig;
-    const rig::ScopedNamespace inside(rig.pcNamespace());
-    if (rig::run({"ip", "addr", "add", "192.168.188.250/24", "dev", rig::Rig::pcInterface})
-            .status != 0) {
-        throw std::runtime_error("cannot give pc0 its address");
-    }
+    const rig::ScopedNamespace inside(rig->pcNamespace());
     const netconfig::Host host = netconfig::systemHost();
     const QString probed = QString::fromLatin1(rig::Rig::pcInterface);
     constexpr int pairs = 41;
@@ -51,7 +45,7 @@ int benchmark() {
     int interfaces = 1;
     for (const int wanted : {1, 8, 32}) {
         if (wanted > interfaces) {
-            rig.addExtraInterfaces(wanted - interfaces);
+            rig->addExtraInterfaces(wanted - interfaces);
             interfaces = wanted;
         }
         maro::MainWindow window(host, maro::openInBrowser);

@@ -233,23 +233,31 @@ void VirtualDisplay::stop() {
     childproc::waitFor(child_.pid);
 }
 
-int compareOnPlatforms(const std::string &netshDir, const std::string &heading,
-                       const PlatformComparison &compare) {
+std::unique_ptr<rig::Rig> addressedRig(const std::string &netshDir) {
     if (const std::string reason = rig::unavailableReason(); !reason.empty()) {
         std::fprintf(stderr, "cannot benchmark here: %s\n", reason.c_str());
-        return 1;
+        return nullptr;
     }
     const char *path = std::getenv("PATH");
     ::setenv("PATH", (netshDir + ':' + (path != nullptr ? path : "")).c_str(), 1);
 
-    rig::Rig rig;
-    if (rig.runInPc({"ip", "addr", "add", "192.168.188.250/24", "dev", rig::Rig::pcInterface})
+    auto rig = std::make_unique<rig::Rig>();
+    if (rig->runInPc({"ip", "addr", "add", "192.168.188.250/24", "dev", rig::Rig::pcInterface})
             .status != 0) {
         throw std::runtime_error("cannot give pc0 its address");
     }
+    return rig;
+}
+
+int compareOnPlatforms(const std::string &netshDir, const std::string &heading,
+                       const PlatformComparison &compare) {
+    const std::unique_ptr<rig::Rig> rig = addressedRig(netshDir);
+    if (!rig) {
+        return 1;
+    }
     std::printf("%s\n", heading.c_str());
     {
-        const rig::ScopedNamespace inside(rig.pcNamespace());
+        const rig::ScopedNamespace inside(rig->pcNamespace());
         compare("offscreen", childEnvironment("offscreen", ""));
     }
 
@@ -264,7 +272,7 @@ int compareOnPlatforms(const std::string &netshDir, const std::string &heading,
         std::printf("  xcb on Xvfb: skipped, %s\n", why.c_str());
         return 0;
     }
-    const rig::ScopedNamespace inside(rig.pcNamespace());
+    const rig::ScopedNamespace inside(rig->pcNamespace());
     compare("xcb on Xvfb " + display->name(), childEnvironment("xcb", display->name()));
     return 0;
 }

@@ -3,9 +3,11 @@
 // Measuring helpers the benchmarks share.
 
 #include "child_process.h"
+#include "rig.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +73,10 @@ private:
     childproc::Child child_;
     std::string name_;
 };
+
+/// A rig whose pc0 holds 192.168.188.250/24, with netshDir first on PATH for the netsh runs of
+/// the window under test. Where no rig can be made here, says why on stderr and returns none.
+std::unique_ptr<rig::Rig> addressedRig(const std::string &netshDir);
 
 /// What a window benchmark compares on one platform: label names it, environment is the
 /// children's.

@@ -123,6 +123,9 @@ QString commandMessage(const hostshell::CommandResult &result) {
 /// an interface that was on DHCP and had to have its lease put back is static now.
 QString addReport(const netconfig::AddOutcome &outcome, const QString &address, const QString &mask,
                   const QString &name, bool wasDhcp) {
+    if (outcome.keptDhcp) {
+        return QString::fromUtf8(STATUS_ADDED_STAYS_ON_DHCP).arg(address, mask, name);
+    }
     if (outcome.lost.isEmpty()) {
         return outcome.result.ok ? QString::fromUtf8(STATUS_ADDED).arg(address, mask, name)
                                  : QString::fromUtf8(STATUS_ADD_FAILED)
@@ -136,6 +139,20 @@ QString addReport(const netconfig::AddOutcome &outcome, const QString &address, 
     }
     return QString::fromUtf8(wasDhcp ? STATUS_ADDED_PUT_BACK_OFF_DHCP : STATUS_ADDED_PUT_BACK)
         .arg(address, mask, name, outcome.putBack.join(separator));
+}
+
+/// What Set DHCP did: an interface on DHCP that had addresses beside its lease is on DHCP only
+/// again once they are gone.
+QString dhcpReport(const netconfig::DhcpOutcome &outcome, const QString &name) {
+    if (outcome.besideLease) {
+        return outcome.result.ok ? QString::fromUtf8(STATUS_DHCP_ONLY_AGAIN)
+                                       .arg(name, outcome.removed.join(QStringLiteral(", ")))
+                                 : QString::fromUtf8(STATUS_DHCP_ONLY_FAILED)
+                                       .arg(name, commandMessage(outcome.result));
+    }
+    return outcome.result.ok
+               ? QString::fromUtf8(STATUS_DHCP_SET).arg(name)
+               : QString::fromUtf8(STATUS_DHCP_FAILED).arg(name, commandMessage(outcome.result));
 }
 
 /// The caption as the status line names the field: "Access Point IP:" becomes "Access Point IP".
@@ -608,12 +625,14 @@ void MainWindow::addIp() {
     const QString address = localIp_.dottedText();
     const QString mask = localMask_.dottedText();
     const QString running = QString::fromUtf8(STATUS_ADDING).arg(address, mask, name);
-    // As the list shows it since the last refresh.
-    const bool wasDhcp = radioButtonArray_.at(var() - 1)->text().endsWith(netconfig::DHCP_MARK);
-    jobs_.runCommand(running, [host = host_, name, address, mask, wasDhcp] {
-        return addReport(netconfig::addIpAddress(host, name, address, mask), address, mask, name,
-                         wasDhcp);
-    });
+    const bool wasDhcp = selectedIsDhcp();
+    jobs_.runCommand(
+        running, [host = host_, name, address, mask, wasDhcp, besideLease = besideLease_] {
+            return addReport(wasDhcp ? netconfig::addIpAddressBesideLease(host, name, address, mask,
+                                                                          (*besideLease)[name])
+                                     : netconfig::addIpAddress(host, name, address, mask),
+                             address, mask, name, wasDhcp);
+        });
 }
 
 void MainWindow::deleteIp() {
@@ -627,14 +646,18 @@ void MainWindow::deleteIp() {
     }
     const QString address = localIp_.dottedText();
     const QString running = QString::fromUtf8(STATUS_DELETING).arg(address, name);
-    jobs_.runCommand(running, [host = host_, name, address] {
+    jobs_.runCommand(running, [host = host_, name, address, besideLease = besideLease_] {
         const std::optional<hostshell::CommandResult> result =
             netconfig::deleteIpAddress(host, name, address);
         if (!result) {
             return QString::fromUtf8(STATUS_DELETE_LAST).arg(address, name);
         }
         if (result->ok) {
-            return QString::fromUtf8(STATUS_DELETED).arg(address, name);
+            return QString::fromUtf8(
+                       netconfig::forgetBesideLease(host, name, address, (*besideLease)[name])
+                           ? STATUS_DELETED_DHCP_ONLY
+                           : STATUS_DELETED)
+                .arg(address, name);
         }
         return QString::fromUtf8(STATUS_DELETE_FAILED).arg(address, name, commandMessage(*result));
     });
@@ -646,11 +669,12 @@ void MainWindow::setDhcp() {
         return;
     }
     const QString name = selectedInterfaceName();
-    jobs_.runCommand(QString::fromUtf8(STATUS_SETTING_DHCP).arg(name), [host = host_, name] {
-        const hostshell::CommandResult result = netconfig::enableDHCP(host, name);
-        return result.ok ? QString::fromUtf8(STATUS_DHCP_SET).arg(name)
-                         : QString::fromUtf8(STATUS_DHCP_FAILED).arg(name, commandMessage(result));
-    });
+    jobs_.runCommand(QString::fromUtf8(STATUS_SETTING_DHCP).arg(name),
+                     [host = host_, name, onDhcp = selectedIsDhcp(), besideLease = besideLease_] {
+                         return dhcpReport(
+                             netconfig::returnToDhcp(host, name, onDhcp, (*besideLease)[name]),
+                             name);
+                     });
 }
 
 void MainWindow::connectCommand(QPushButton *commandButton, std::function<void()> action) {
@@ -706,6 +730,10 @@ bool MainWindow::checkMask(const AddressRow &row) {
 
 QString MainWindow::selectedInterfaceName() const {
     return interfacesNames_.at(var() - 1);
+}
+
+bool MainWindow::selectedIsDhcp() const {
+    return radioButtonArray_.at(var() - 1)->text().endsWith(netconfig::DHCP_MARK);
 }
 
 } // namespace maro

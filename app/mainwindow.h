@@ -4,12 +4,14 @@
 #include "jobs.h"
 #include "netconfig.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QPushButton;
@@ -113,6 +115,8 @@ private:
     bool checkAddress(const AddressRow &row);
     bool checkMask(const AddressRow &row);
     QString selectedInterfaceName() const;
+    /// Whether the selected interface is on DHCP, as the list shows it since the last reading.
+    bool selectedIsDhcp() const;
 
     netconfig::Host host_;
     BrowserLauncher launchBrowser_;
@@ -131,6 +135,10 @@ private:
     AddressRow apIp_;
     QLabel *statusLabel_ = nullptr;
     QList<QPushButton *> commandButtons_; ///< the ones that start a netsh command
+    /// What Add IP has set beside each interface's DHCP lease, by name, for the whole run. Only
+    /// the address commands touch it, on their worker thread, one command at a time.
+    std::shared_ptr<QHash<QString, netconfig::BesideLease>> besideLease_ =
+        std::make_shared<QHash<QString, netconfig::BesideLease>>();
     bool painted_ = false;
 };
 

@@ -609,8 +609,8 @@ TEST_F(WindowTest, AssistiveTechnologyHearsWhatEachPartIs) {
     EXPECT_EQ(nameOf("statusLabel"), "Status: Refreshed the list of network interfaces.");
 }
 
-// Windows drops an interface's DHCP lease when an add takes it off DHCP; the status line says
-// what was put back and how to return to DHCP.
+// A Windows without DHCP/static coexistence drops an interface's DHCP lease when an add takes it
+// off DHCP; the status line says what was put back and how to return to DHCP.
 struct PutBack {
     const char *name;
     bool dhcp;
@@ -641,24 +641,110 @@ TEST_P(PutBackReports, SayWhatTheAddDidToTheInterface) {
     const PutBack &c = GetParam();
     QList<FakeInterface> interfaces = ACTION_WORLD;
     interfaces[0].dhcp = c.dhcp;
+    interfaces[0].coexistence = std::nullopt;
     open(interfaces);
     world.dropOnNextAdd("eth0", {"10.1.2.3"});
+    // On DHCP, the add first asks for coexistence, which this Windows refuses.
+    QList<QStringList> commands;
+    if (c.dhcp) {
+        commands = {showInterfaceCommand("eth0"), setCoexistenceCommand("eth0", true)};
+    }
+    commands += {addAddressCommand("eth0", "192.168.188.250", "255.255.255.0"),
+                 addAddressCommand("eth0", "10.1.2.3", "255.255.255.0")};
     if (c.putBackFails) {
-        world.failRun(1, "The requested operation requires elevation (Run as administrator).\r\n");
+        world.failRun(int(commands.size()) - 1,
+                      "The requested operation requires elevation (Run as administrator).\r\n");
     }
 
     click("addButton");
     EXPECT_TRUE(statusBecomes(c.status)) << status().toStdString();
 
-    EXPECT_EQ(world.commands(),
-              withProbes({addAddressCommand("eth0", "192.168.188.250", "255.255.255.0"),
-                          addAddressCommand("eth0", "10.1.2.3", "255.255.255.0")},
-                         ACTION_NAMES));
+    EXPECT_EQ(world.commands(), withProbes(commands, ACTION_NAMES));
     EXPECT_EQ(entryTexts(), (QStringList{c.entry, ENTRIES_AT_START.at(1)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Adds, PutBackReports, testing::ValuesIn(PUT_BACKS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// With coexistence, an add leaves an interface on DHCP; Set DHCP or Delete IP then takes away
+// what the add put beside the lease, and coexistence goes back to what it was.
+struct BesideLeaseFlow {
+    const char *name;
+    bool coexistenceBefore;
+    const char *undoButton;
+    QList<QStringList> addCommands;
+    QList<QStringList> undoCommands;
+    QString undoStatus;
+};
+
+void PrintTo(const BesideLeaseFlow &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const BesideLeaseFlow BESIDE_LEASE_FLOWS[] = {
+    {"SetDhcpTurnsCoexistenceOffAgain",
+     false,
+     "dhcpButton",
+     {showInterfaceCommand("eth0"), setCoexistenceCommand("eth0", true),
+      addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")},
+     {deleteAddressCommand("eth0", "192.168.188.250"), setCoexistenceCommand("eth0", false)},
+     "eth0 is on DHCP only again: removed 192.168.188.250."},
+    {"DeleteIpTurnsCoexistenceOffAgain",
+     false,
+     "deleteButton",
+     {showInterfaceCommand("eth0"), setCoexistenceCommand("eth0", true),
+      addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")},
+     {deleteAddressCommand("eth0", "192.168.188.250"), setCoexistenceCommand("eth0", false)},
+     "Deleted 192.168.188.250 from eth0, which is on DHCP only again."},
+    {"CoexistenceThatWasOnStaysOn",
+     true,
+     "dhcpButton",
+     {showInterfaceCommand("eth0"), addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")},
+     {deleteAddressCommand("eth0", "192.168.188.250")},
+     "eth0 is on DHCP only again: removed 192.168.188.250."},
+};
+
+class BesideLeaseFlows : public WindowTest, public testing::WithParamInterface<BesideLeaseFlow> {};
+
+TEST_P(BesideLeaseFlows, LeaveTheInterfaceAsItWas) {
+    const BesideLeaseFlow &c = GetParam();
+    QList<FakeInterface> interfaces = ACTION_WORLD;
+    interfaces[0].dhcp = true;
+    interfaces[0].coexistence = c.coexistenceBefore;
+    open(interfaces);
+    const QString onDhcp = "eth0 ( 10.1.2.3 )  [DHCP] ";
+    ASSERT_EQ(entryTexts().at(0), onDhcp);
+
+    click("addButton");
+    EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0; it stays on DHCP.");
+    EXPECT_EQ(world.commands(), withProbes(c.addCommands, ACTION_NAMES));
+    EXPECT_EQ(entryTexts().at(0), "eth0 ( 10.1.2.3 192.168.188.250 )  [DHCP] ");
+    EXPECT_TRUE(world.find("eth0")->dhcp);
+    world.clearRecords();
+
+    click(c.undoButton);
+    EXPECT_EQ(status(), c.undoStatus);
+    EXPECT_EQ(world.commands(), withProbes(c.undoCommands, ACTION_NAMES));
+    EXPECT_EQ(entryTexts().at(0), onDhcp);
+    EXPECT_EQ(world.find("eth0")->coexistence, c.coexistenceBefore);
+    EXPECT_TRUE(world.find("eth0")->dhcp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adds, BesideLeaseFlows, testing::ValuesIn(BESIDE_LEASE_FLOWS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, SetDhcpThatCannotRemoveAnAddressBesideTheLeaseSaysSo) {
+    QList<FakeInterface> interfaces = ACTION_WORLD;
+    interfaces[0].dhcp = true;
+    open(interfaces);
+    click("addButton");
+    world.failRunsMatching([](const QStringList &command) { return command.value(3) == "delete"; },
+                           "Element not found.\r\n");
+
+    click("dhcpButton");
+    EXPECT_EQ(status(), "Could not return eth0 to DHCP only: Element not found.");
+    EXPECT_EQ(world.find("eth0")->coexistence, true) << "still needed beside the lease";
+}
 
 TEST_F(WindowTest, WithoutInterfacesTheAddressActionsDoNothing) {
     open({});

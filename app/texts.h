@@ -47,6 +47,7 @@ inline constexpr char ACCESSIBLE_STATUS_REPORT[] = "Status: %1";
 
 // The status line's reports. %1, %2, ... are filled in with QString::arg.
 inline constexpr char STATUS_ADDED[] = "Added %1/%2 to %3.";
+inline constexpr char STATUS_ADDED_STAYS_ON_DHCP[] = "Added %1/%2 to %3; it stays on DHCP.";
 inline constexpr char STATUS_ADDED_PUT_BACK[] =
     "Added %1/%2 to %3 and put back %4, which the add had removed.";
 inline constexpr char STATUS_ADDED_PUT_BACK_OFF_DHCP[] =
@@ -56,11 +57,15 @@ inline constexpr char STATUS_PUT_BACK_FAILED[] =
     "Added %1/%2 to %3, but could not put back %4, which the add had removed: %5";
 inline constexpr char STATUS_ADD_FAILED[] = "Could not add %1/%2 to %3: %4";
 inline constexpr char STATUS_DELETED[] = "Deleted %1 from %2.";
+inline constexpr char STATUS_DELETED_DHCP_ONLY[] =
+    "Deleted %1 from %2, which is on DHCP only again.";
 inline constexpr char STATUS_DELETE_FAILED[] = "Could not delete %1 from %2: %3";
 inline constexpr char STATUS_DELETE_LAST[] =
     "Did not delete %1: %2 has only one address, and the last one is never deleted.";
 inline constexpr char STATUS_DHCP_SET[] = "Switched %1 to DHCP.";
 inline constexpr char STATUS_DHCP_FAILED[] = "Could not switch %1 to DHCP: %2";
+inline constexpr char STATUS_DHCP_ONLY_AGAIN[] = "%1 is on DHCP only again: removed %2.";
+inline constexpr char STATUS_DHCP_ONLY_FAILED[] = "Could not return %1 to DHCP only: %2";
 inline constexpr char STATUS_BROWSER_OPENED[] = "Opened %1 in the web browser.";
 inline constexpr char STATUS_BROWSER_FAILED[] = "Could not open a web browser for %1.";
 // What the check of the way to the access point found, after Connect to AP.

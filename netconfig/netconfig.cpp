@@ -75,6 +75,69 @@ QStringList addCommand(const QString &interfaceName, const QString &ipAddress,
             ipMask};
 }
 
+QStringList deleteCommand(const QString &interfaceName, const QString &ipAddress) {
+    return {QStringLiteral("netsh"),
+            QStringLiteral("interface"),
+            QStringLiteral("ip"),
+            QStringLiteral("delete"),
+            QStringLiteral("address"),
+            interfaceName,
+            ipAddress};
+}
+
+// The tagged form: a name holding "=" cannot pass for another parameter.
+QString interfaceTag(const QString &interfaceName) {
+    return QStringLiteral("interface=") + interfaceName;
+}
+
+QStringList showInterfaceCommand(const QString &interfaceName) {
+    return {QStringLiteral("netsh"), QStringLiteral("interface"), QStringLiteral("ipv4"),
+            QStringLiteral("show"),  QStringLiteral("interface"), interfaceTag(interfaceName)};
+}
+
+QStringList setCoexistenceCommand(const QString &interfaceName, bool on) {
+    return {QStringLiteral("netsh"),
+            QStringLiteral("interface"),
+            QStringLiteral("ipv4"),
+            QStringLiteral("set"),
+            QStringLiteral("interface"),
+            interfaceTag(interfaceName),
+            on ? QStringLiteral("dhcpstaticipcoexistence=enabled")
+               : QStringLiteral("dhcpstaticipcoexistence=disabled")};
+}
+
+/// The coexistence line of a "show interface" report: "DHCP/Static IP coexistence : disabled"
+/// in English, its label the only one with "DHCP/" in it.
+Coexistence reportedCoexistence(const hostshell::CommandResult &result) {
+    if (!result.ok) {
+        return Coexistence::Unknown;
+    }
+    for (const QByteArray &line : outputLines(result.output)) {
+        const qsizetype colon = line.lastIndexOf(':');
+        if (colon < 0 || !line.left(colon).contains("DHCP/")) {
+            continue;
+        }
+        const QString value = hostshell::console_text(line.mid(colon + 1)).trimmed().toLower();
+        if (value == u"enabled" || value == u"aktiviert") {
+            return Coexistence::On;
+        }
+        if (value == u"disabled" || value == u"deaktiviert") {
+            return Coexistence::Off;
+        }
+    }
+    return Coexistence::Unknown;
+}
+
+/// Puts coexistence back once nothing this program added stands beside the lease. Where it
+/// could not be read before, it stays on: on DHCP without static addresses it changes nothing,
+/// and it may be the administrator's own choice.
+void restoreCoexistence(const Host &host, const QString &interfaceName, BesideLease &beside) {
+    if (beside.coexistenceBefore == Coexistence::Off) {
+        setCoexistence(host, interfaceName, false);
+    }
+    beside.coexistenceBefore.reset();
+}
+
 QStringList showConfigCommand(const QString &interfaceName) {
     return {QStringLiteral("netsh"), QStringLiteral("interface"), QStringLiteral("ip"),
             QStringLiteral("show"),  QStringLiteral("config"),    interfaceName};
@@ -222,15 +285,82 @@ deleteIpAddress(const Host &host, const QString &interfaceName, const QString &i
     if (getIpAddresses(host, interfaceName).first.size() <= 1) {
         return std::nullopt;
     }
-    return host.runCommand({QStringLiteral("netsh"), QStringLiteral("interface"),
-                            QStringLiteral("ip"), QStringLiteral("delete"),
-                            QStringLiteral("address"), interfaceName, ipAddress});
+    return host.runCommand(deleteCommand(interfaceName, ipAddress));
 }
 
 hostshell::CommandResult enableDHCP(const Host &host, const QString &interfaceName) {
     return host.runCommand({QStringLiteral("netsh"), QStringLiteral("interface"),
                             QStringLiteral("ip"), QStringLiteral("set"), QStringLiteral("address"),
                             interfaceName, QStringLiteral("dhcp")});
+}
+
+Coexistence readCoexistence(const Host &host, const QString &interfaceName) {
+    return reportedCoexistence(host.runCommand(showInterfaceCommand(interfaceName)));
+}
+
+hostshell::CommandResult setCoexistence(const Host &host, const QString &interfaceName, bool on) {
+    return host.runCommand(setCoexistenceCommand(interfaceName, on));
+}
+
+AddOutcome addIpAddressBesideLease(const Host &host, const QString &interfaceName,
+                                   const QString &ipAddress, const QString &ipMask,
+                                   BesideLease &beside) {
+    const Coexistence before = readCoexistence(host, interfaceName);
+    if (before != Coexistence::On) {
+        // A Windows older than the setting refuses it: the add then takes the interface off
+        // DHCP, and the put-back keeps its lease's address as a static one.
+        if (!setCoexistence(host, interfaceName, true).ok) {
+            return addIpAddress(host, interfaceName, ipAddress, ipMask);
+        }
+        if (!beside.coexistenceBefore) {
+            beside.coexistenceBefore = before;
+        }
+    }
+    AddOutcome outcome = addIpAddress(host, interfaceName, ipAddress, ipMask);
+    outcome.keptDhcp = outcome.result.ok && outcome.lost.isEmpty();
+    if (outcome.keptDhcp) {
+        beside.added.append(ipAddress);
+    } else if (beside.added.isEmpty()) {
+        restoreCoexistence(host, interfaceName, beside);
+    }
+    return outcome;
+}
+
+DhcpOutcome returnToDhcp(const Host &host, const QString &interfaceName, bool onDhcp,
+                         BesideLease &beside) {
+    const QStringList present = getIpAddresses(host, interfaceName).first;
+    beside.added.removeIf([&](const QString &address) { return !present.contains(address); });
+    if (!onDhcp || beside.added.isEmpty()) {
+        // Windows refuses "set address NAME dhcp" on an interface on DHCP, or drops its static
+        // addresses: only off DHCP is it the way back.
+        DhcpOutcome outcome{enableDHCP(host, interfaceName), false, {}};
+        if (outcome.result.ok || onDhcp) {
+            beside.added.clear();
+            restoreCoexistence(host, interfaceName, beside);
+        }
+        return outcome;
+    }
+    DhcpOutcome outcome{{}, true, {}};
+    while (!beside.added.isEmpty()) {
+        const QString address = beside.added.first();
+        outcome.result = host.runCommand(deleteCommand(interfaceName, address));
+        if (!outcome.result.ok) {
+            return outcome;
+        }
+        beside.added.removeFirst();
+        outcome.removed.append(address);
+    }
+    restoreCoexistence(host, interfaceName, beside);
+    return outcome;
+}
+
+bool forgetBesideLease(const Host &host, const QString &interfaceName, const QString &address,
+                       BesideLease &beside) {
+    if (beside.added.removeAll(address) == 0 || !beside.added.isEmpty()) {
+        return false;
+    }
+    restoreCoexistence(host, interfaceName, beside);
+    return true;
 }
 
 } // namespace netconfig

@@ -152,6 +152,8 @@ struct AddOutcome {
     QStringList lost;
     /// The first of lost, as many as were added back before a run failed.
     QStringList putBack;
+    /// The address went in beside the DHCP lease, and the interface stays on DHCP.
+    bool keptDhcp = false;
 };
 
 /// Adds a static address and puts back any address the interface lost on the way.
@@ -165,5 +167,51 @@ deleteIpAddress(const Host &host, const QString &interfaceName, const QString &i
 
 /// Hands the interface back to DHCP.
 hostshell::CommandResult enableDHCP(const Host &host, const QString &interfaceName);
+
+/// Windows' "DHCP/static IP coexistence" of an interface: while it is on, static addresses sit
+/// beside the DHCP lease and the interface stays on DHCP.
+enum class Coexistence { Off, On, Unknown };
+
+/// The interface's coexistence as "netsh interface ipv4 show interface" reports it; Unknown
+/// where the report has no such line (a Windows that predates it) or the run fails.
+Coexistence readCoexistence(const Host &host, const QString &interfaceName);
+
+/// Turns the interface's coexistence on or off.
+hostshell::CommandResult setCoexistence(const Host &host, const QString &interfaceName, bool on);
+
+/// What this program has set beside one interface's DHCP lease, so that the way back to DHCP
+/// only can undo it. Kept by the caller between the commands, one per interface.
+struct BesideLease {
+    QStringList added; ///< the addresses added beside the lease that may still be there
+    /// Coexistence as it was before this program turned it on; empty while it has not.
+    std::optional<Coexistence> coexistenceBefore;
+};
+
+/// Adds a static address to an interface on DHCP so that it stays on DHCP: turns coexistence
+/// on first, then adds as addIpAddress does, put-back included. Where the interface refuses
+/// coexistence, it is addIpAddress alone.
+AddOutcome addIpAddressBesideLease(const Host &host, const QString &interfaceName,
+                                   const QString &ipAddress, const QString &ipMask,
+                                   BesideLease &beside);
+
+/// What returnToDhcp did.
+struct DhcpOutcome {
+    hostshell::CommandResult result; ///< the last netsh run's
+    /// The interface was on DHCP with addresses beside its lease, and those were removed
+    /// rather than running enableDHCP.
+    bool besideLease = false;
+    QStringList removed; ///< the addresses removed, up to a run that failed
+};
+
+/// Leaves the interface on DHCP only. On DHCP already (onDhcp), it removes the addresses added
+/// beside the lease; otherwise, or with none of them left, it is enableDHCP. Either way
+/// coexistence goes back to what it was once nothing stands beside the lease.
+DhcpOutcome returnToDhcp(const Host &host, const QString &interfaceName, bool onDhcp,
+                         BesideLease &beside);
+
+/// Tells beside that address has left the interface. Once none of the addresses added beside
+/// the lease is left, coexistence goes back to what it was; returns whether that happened.
+bool forgetBesideLease(const Host &host, const QString &interfaceName, const QString &address,
+                       BesideLease &beside);
 
 } // namespace netconfig

@@ -640,6 +640,168 @@ TEST(EnableDhcp, RefusalIsTheResult) {
 }
 
 // ---------------------------------------------------------------------------------------
+// An address beside the DHCP lease, and the way back to DHCP only.
+
+struct CoexistenceReport {
+    const char *name;
+    hostshell::CommandResult result;
+    Coexistence read;
+};
+
+void PrintTo(const CoexistenceReport &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const QByteArray REPORT_HEAD = "\r\nInterface Ethernet Parameters\r\n"
+                               "----------------------------------------------\r\n"
+                               "IfIndex                            : 12\r\n"
+                               "Router Discovery                   : dhcp\r\n";
+
+const CoexistenceReport COEXISTENCE_REPORTS[] = {
+    {"Disabled",
+     {true, REPORT_HEAD + "DHCP/Static IP coexistence         : disabled\r\n"},
+     Coexistence::Off},
+    {"Enabled",
+     {true, REPORT_HEAD + "DHCP/Static IP coexistence         : enabled\r\n"},
+     Coexistence::On},
+    {"German", {true, "DHCP/Statische IP-Koexistenz       : aktiviert\r\n"}, Coexistence::On},
+    {"GermanOff", {true, "DHCP/Statische IP-Koexistenz       : deaktiviert\r\n"}, Coexistence::Off},
+    {"NoSuchLine", {true, REPORT_HEAD}, Coexistence::Unknown},
+    {"ValueNotKnown", {true, "DHCP/Static IP coexistence : sometimes\r\n"}, Coexistence::Unknown},
+    {"RunFailed", {false, "DHCP/Static IP coexistence : disabled\r\n"}, Coexistence::Unknown},
+};
+
+class CoexistenceReports : public testing::TestWithParam<CoexistenceReport> {};
+
+INSTANTIATE_TEST_SUITE_P(Reports, CoexistenceReports, testing::ValuesIn(COEXISTENCE_REPORTS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(CoexistenceReports, ReadTheCoexistenceLineOnly) {
+    QList<QStringList> ran;
+    Host host{.queryInterfaces = {},
+              .runCommand =
+                  [&](const QStringList &command) {
+                      ran.append(command);
+                      return GetParam().result;
+                  },
+              .startCommand = {}};
+
+    EXPECT_EQ(readCoexistence(host, "Ethernet 2"), GetParam().read);
+    EXPECT_EQ(ran, (QList<QStringList>{{"netsh", "interface", "ipv4", "show", "interface",
+                                        "interface=Ethernet 2"}}));
+}
+
+const FakeAddress LEASE{"192.168.1.5", "255.255.255.0"};
+const FakeAddress ADDED{"192.168.188.250", "255.255.255.0"};
+
+QStringList coexistenceCommand(bool on) {
+    return {"netsh",
+            "interface",
+            "ipv4",
+            "set",
+            "interface",
+            "interface=" + IFACE,
+            on ? "dhcpstaticipcoexistence=enabled" : "dhcpstaticipcoexistence=disabled"};
+}
+
+const QStringList SHOW_INTERFACE{"netsh", "interface", "ipv4",
+                                 "show",  "interface", "interface=" + IFACE};
+const QStringList ADD_ADDED{"netsh",   "interface", "ip",          "add",
+                            "address", IFACE,       ADDED.address, ADDED.mask};
+const QStringList DELETE_ADDED{"netsh",   "interface", "ip",         "delete",
+                               "address", IFACE,       ADDED.address};
+
+TEST(BesideLease, AnAddKeepsTheLeaseAndTheWayBackUndoesIt) {
+    FakeNetsh world({{.name = IFACE, .ipv4 = {LEASE}, .dhcp = true}});
+    BesideLease beside;
+
+    const AddOutcome added =
+        addIpAddressBesideLease(world.host(), IFACE, ADDED.address, ADDED.mask, beside);
+    EXPECT_TRUE(added.result.ok);
+    EXPECT_TRUE(added.keptDhcp);
+    EXPECT_TRUE(added.lost.isEmpty());
+    EXPECT_EQ(world.commands(),
+              (QList<QStringList>{SHOW_INTERFACE, coexistenceCommand(true), ADD_ADDED}));
+    EXPECT_TRUE(world.find(IFACE)->dhcp);
+    EXPECT_EQ(beside.added, QStringList{ADDED.address});
+    world.clearRecords();
+
+    const DhcpOutcome back = returnToDhcp(world.host(), IFACE, true, beside);
+    EXPECT_TRUE(back.result.ok);
+    EXPECT_TRUE(back.besideLease);
+    EXPECT_EQ(back.removed, QStringList{ADDED.address});
+    EXPECT_EQ(world.commands(), (QList<QStringList>{DELETE_ADDED, coexistenceCommand(false)}));
+    EXPECT_EQ(world.addresses(IFACE), QStringList{LEASE.address});
+    EXPECT_EQ(world.find(IFACE)->coexistence, false);
+    EXPECT_TRUE(world.find(IFACE)->dhcp);
+}
+
+TEST(BesideLease, AWindowsThatRefusesCoexistenceGetsTheAddAndItsPutBack) {
+    FakeNetsh world({{.name = IFACE, .ipv4 = {LEASE}, .dhcp = true, .coexistence = {}}});
+    world.dropOnNextAdd(IFACE, {LEASE.address});
+    BesideLease beside;
+
+    const AddOutcome added =
+        addIpAddressBesideLease(world.host(), IFACE, ADDED.address, ADDED.mask, beside);
+
+    EXPECT_TRUE(added.result.ok);
+    EXPECT_FALSE(added.keptDhcp);
+    EXPECT_EQ(added.putBack, QStringList{LEASE.address});
+    EXPECT_EQ(world.commands(), (QList<QStringList>{SHOW_INTERFACE,
+                                                    coexistenceCommand(true),
+                                                    ADD_ADDED,
+                                                    {"netsh", "interface", "ip", "add", "address",
+                                                     IFACE, LEASE.address, LEASE.mask}}));
+    EXPECT_TRUE(beside.added.isEmpty());
+    EXPECT_EQ(beside.coexistenceBefore, std::nullopt);
+}
+
+TEST(BesideLease, AFailedAddTurnsCoexistenceBackOff) {
+    FakeNetsh world({{.name = IFACE, .ipv4 = {LEASE, ADDED}, .dhcp = true}});
+    BesideLease beside;
+
+    const AddOutcome added =
+        addIpAddressBesideLease(world.host(), IFACE, ADDED.address, ADDED.mask, beside);
+
+    EXPECT_FALSE(added.result.ok) << "the address is there already";
+    EXPECT_EQ(world.commands(), (QList<QStringList>{SHOW_INTERFACE, coexistenceCommand(true),
+                                                    ADD_ADDED, coexistenceCommand(false)}));
+    EXPECT_EQ(world.find(IFACE)->coexistence, false);
+}
+
+TEST(BesideLease, CoexistenceThatCannotBeReadStaysOn) {
+    FakeNetsh world({{.name = IFACE, .ipv4 = {LEASE}, .dhcp = true}});
+    world.failRun(0, "The following command was not found: interface ipv4 show interface.\r\n");
+    BesideLease beside;
+    ASSERT_TRUE(
+        addIpAddressBesideLease(world.host(), IFACE, ADDED.address, ADDED.mask, beside).keptDhcp);
+    world.clearRecords();
+
+    EXPECT_TRUE(forgetBesideLease(world.host(), IFACE, ADDED.address, beside));
+    EXPECT_TRUE(world.commands().isEmpty());
+    EXPECT_EQ(world.find(IFACE)->coexistence, true);
+}
+
+TEST(BesideLease, TheWayBackCountsOnlyAddressesStillThere) {
+    FakeNetsh world({{.name = IFACE, .ipv4 = {LEASE}, .dhcp = true}});
+    BesideLease beside;
+    ASSERT_TRUE(
+        addIpAddressBesideLease(world.host(), IFACE, ADDED.address, ADDED.mask, beside).keptDhcp);
+    // Removed meanwhile by another tool.
+    world.find(IFACE)->ipv4.removeLast();
+    world.clearRecords();
+
+    const DhcpOutcome back = returnToDhcp(world.host(), IFACE, true, beside);
+
+    EXPECT_FALSE(back.besideLease);
+    EXPECT_FALSE(back.result.ok) << "DHCP is already enabled";
+    EXPECT_EQ(world.commands(),
+              (QList<QStringList>{{"netsh", "interface", "ip", "set", "address", IFACE, "dhcp"},
+                                  coexistenceCommand(false)}));
+    EXPECT_EQ(world.find(IFACE)->coexistence, false);
+}
+
+// ---------------------------------------------------------------------------------------
 // The watch that reads the interfaces where the system tells of no change.
 
 /// Runs the event loop for duration.

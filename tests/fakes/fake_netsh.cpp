@@ -62,6 +62,20 @@ QStringList showConfigCommand(const QString &name) {
     return {NETSH, "interface", "ip", "show", "config", name};
 }
 
+QStringList showInterfaceCommand(const QString &name) {
+    return {NETSH, "interface", "ipv4", "show", "interface", "interface=" + name};
+}
+
+QStringList setCoexistenceCommand(const QString &name, bool on) {
+    return {NETSH,
+            "interface",
+            "ipv4",
+            "set",
+            "interface",
+            "interface=" + name,
+            on ? "dhcpstaticipcoexistence=enabled" : "dhcpstaticipcoexistence=disabled"};
+}
+
 QByteArray configReport(const FakeInterface &row) {
     QByteArray report = line({});
     report += line(QStringLiteral("Configuration for interface \"%1\"").arg(row.name));
@@ -211,11 +225,42 @@ void FakeNetsh::startCommand(const QStringList &command, QObject *context, Comma
 }
 
 hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
-    const QString &name = args.value(4); // every form names the interface in the same place
+    // Every form names the interface in the same place, "set interface" and "show interface"
+    // with their tag.
+    const bool interfaceForm = args.value(1) == QLatin1String("ipv4") &&
+                               args.value(3) == QLatin1String("interface") &&
+                               args.value(4).startsWith(QLatin1String("interface="));
+    const QString name = interfaceForm ? args[4].mid(10) : args.value(4);
     FakeInterface *row = find(name);
     const auto unknown = [&] {
         return failure(QStringLiteral("There is no interface named \"%1\".").arg(name));
     };
+
+    if (interfaceForm && args.size() == 5 && args[2] == QLatin1String("show")) {
+        if (row == nullptr) {
+            return unknown();
+        }
+        QByteArray report = line({}) + line(QStringLiteral("Interface %1 Parameters").arg(name)) +
+                            line(QString(46, u'-')) +
+                            line("State                              : connected");
+        if (row->coexistence) {
+            report += line(*row->coexistence ? "DHCP/Static IP coexistence         : enabled"
+                                             : "DHCP/Static IP coexistence         : disabled");
+        }
+        return {true, report + line({})};
+    }
+    if (interfaceForm && args.size() == 6 && args[2] == QLatin1String("set")) {
+        if (row == nullptr) {
+            return unknown();
+        }
+        const bool on = args[5] == QLatin1String("dhcpstaticipcoexistence=enabled");
+        if (!row->coexistence ||
+            (!on && args[5] != QLatin1String("dhcpstaticipcoexistence=disabled"))) {
+            return failure(QStringLiteral("The parameter is incorrect."));
+        }
+        row->coexistence = on;
+        return {true, line("Ok.")};
+    }
 
     if (isForm(args, "add", "address", 7)) {
         const QString &address = args[5];
@@ -226,7 +271,8 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
             return failure(QStringLiteral("The object already exists."));
         }
         row->ipv4.append({address, args[6]});
-        row->dhcp = false; // a static address takes a Windows interface out of DHCP
+        // A static address takes a Windows interface out of DHCP, unless coexistence is on.
+        row->dhcp = row->dhcp && row->coexistence.value_or(false);
         return {true, line({})};
     }
     if (isForm(args, "delete", "address", 6)) {

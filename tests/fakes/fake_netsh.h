@@ -39,6 +39,9 @@ struct FakeInterface {
     QList<AddressRecord> otherRecords{}; ///< IPv6, link layer, ...: reported after the IPv4 ones
     bool dhcp = false;                   ///< configured through DHCP, as "show config" reports
     std::optional<FakeAddress> lease{};  ///< what "set address NAME dhcp" hands out, if anything
+    /// "DHCP/static IP coexistence": while on, an add keeps the interface on DHCP. Empty for a
+    /// Windows that predates it, which refuses the setting and does not report it.
+    std::optional<bool> coexistence = false;
 };
 
 /// What answers at one address of the fake world, and through which interfaces.
@@ -72,6 +75,8 @@ QStringList addAddressCommand(const QString &name, const QString &address, const
 QStringList deleteAddressCommand(const QString &name, const QString &address);
 QStringList setDhcpCommand(const QString &name);
 QStringList showConfigCommand(const QString &name);
+QStringList showInterfaceCommand(const QString &name);
+QStringList setCoexistenceCommand(const QString &name, bool on);
 
 /// netsh's "show config" report of one interface, as Windows lays it out (CRLF line ends).
 /// A DHCP interface has "DNS servers configured through DHCP:", a static one
@@ -104,12 +109,17 @@ public:
     InterfaceSnapshot queryInterfaces();
 
     /// The command runner. Recorded in commands(). Answers:
-    /// - "netsh interface ip add address NAME ADDR MASK": appends (ADDR, MASK) and takes the
-    ///   interface out of DHCP, as Windows does; fails if NAME is unknown or ADDR is present.
+    /// - "netsh interface ip add address NAME ADDR MASK": appends (ADDR, MASK) and, unless its
+    ///   coexistence is on, takes the interface out of DHCP, as Windows does; fails if NAME is
+    ///   unknown or ADDR is present.
     /// - "netsh interface ip delete address NAME ADDR": removes ADDR; fails if it is absent.
     /// - "netsh interface ip set address NAME dhcp": removes the static IPv4 addresses, marks
     ///   the interface DHCP and adds its lease, if any; fails if it is DHCP already.
     /// - "netsh interface ip show config NAME": configReport() of the row.
+    /// - "netsh interface ipv4 set interface interface=NAME dhcpstaticipcoexistence=enabled"
+    ///   (or disabled): sets the row's coexistence; fails where it has none.
+    /// - "netsh interface ipv4 show interface interface=NAME": a report whose last line is the
+    ///   row's coexistence, where it has one.
     /// A failure is ok=false with a one-line message, as netsh prints it. Any other netsh
     /// command fails the same way; a program other than netsh fails as one that cannot be
     /// started, with an operating-system style message.

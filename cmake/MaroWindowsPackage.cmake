@@ -3,7 +3,6 @@
 # always searches the application's directory), so the folder needs no qt.conf.
 
 # The program's icon and version, as Explorer shows them, and its application manifest.
-set(MARO_COMPANY "Lumivar by Dravona")
 get_target_property(MARO_EXECUTABLE_BASE_NAME maro-ap-configurator OUTPUT_NAME)
 set(MARO_EXECUTABLE_NAME ${MARO_EXECUTABLE_BASE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
 set(MARO_ICON_FILE ${PROJECT_SOURCE_DIR}/resources/maro.ico)

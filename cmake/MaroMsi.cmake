@@ -1,7 +1,8 @@
 # The Windows installer, made by CPack's External generator from its staged install tree: the
 # same install rules, and so the same folder, as the zip. wixl-heat lists every file but the
 # program, which packaging/maro-ap-configurator.wxs declares with its shortcut, and wixl builds
-# the MSI. `cpack -R VERSION` makes one of another version from the same tree.
+# the MSI, which is then signed where the build names a certificate (cmake/MaroSign.cmake).
+# `cpack -R VERSION` makes one of another version from the same tree.
 set(stage ${CPACK_TEMPORARY_DIRECTORY})
 set(work ${CPACK_TOPLEVEL_DIRECTORY}/msi)
 file(MAKE_DIRECTORY ${work})
@@ -33,4 +34,6 @@ execute_process(COMMAND ${CPACK_MARO_WIXL} --arch x64 -o ${msi}
                         -D Program=${CPACK_MARO_MSI_PROGRAM}
                         ${CPACK_MARO_MSI_SOURCE} ${work}/files.wxs
                 WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
+include(${CMAKE_CURRENT_LIST_DIR}/MaroSign.cmake)
+maro_sign(${msi})
 set(CPACK_EXTERNAL_BUILT_PACKAGES ${msi})

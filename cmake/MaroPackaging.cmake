@@ -5,6 +5,8 @@ include(GNUInstallDirs)
 set(CPACK_PACKAGE_NAME maro-ap-configurator)
 set(CPACK_PACKAGE_VENDOR "Maro")
 set(CPACK_PACKAGE_CONTACT "Maro developers <dev@maro.invalid>")
+# The developer, as Windows' version resource and installer and the AppStream metadata name it.
+set(MARO_COMPANY "Lumivar by Dravona")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Prepares a PC for a wireless access point and opens its web page")
 # Read here rather than named as CPACK_PACKAGE_DESCRIPTION_FILE, which CPack escapes for XML.
 file(READ ${PROJECT_SOURCE_DIR}/packaging/description CPACK_DEBIAN_PACKAGE_DESCRIPTION)
@@ -43,6 +45,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES resources/maro-ap-configurator.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+    include(${CMAKE_CURRENT_LIST_DIR}/MaroAppStream.cmake)
     # The action the elevated relaunch uses, naming the program where it is being installed:
     # written at install time, so `cmake --install --prefix` and the package both get it right.
     # polkit reads actions from /usr/share only, so it takes effect for a /usr installation.

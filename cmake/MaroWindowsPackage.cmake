@@ -3,7 +3,6 @@
 # always searches the application's directory), so the folder needs no qt.conf.
 
 # The program's icon and version, as Explorer shows them, and its application manifest.
-set(MARO_COMPANY "Lumivar by Dravona")
 get_target_property(MARO_EXECUTABLE_BASE_NAME maro-ap-configurator OUTPUT_NAME)
 set(MARO_EXECUTABLE_NAME ${MARO_EXECUTABLE_BASE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
 set(MARO_ICON_FILE ${PROJECT_SOURCE_DIR}/resources/maro.ico)
@@ -94,6 +93,36 @@ else()
 endif()
 file(WRITE ${generated}/source-date.cmake "set(ENV{SOURCE_DATE_EPOCH} ${source_date})\n")
 set(CPACK_INSTALL_SCRIPTS ${generated}/source-date.cmake)
+
+# Authenticode signatures, SHA-256, on the program and the MSI, made with osslsigncode when the
+# build names a certificate: MARO_SIGN_CERT in PEM with its key MARO_SIGN_KEY, or a PKCS#12 file
+# alone, and MARO_SIGN_TIMESTAMP_URL for a time stamp (packaging/sign.sh). A first configure
+# takes them from the environment's variables of those names. The key's password is never a
+# setting of the build: sign.sh reads MARO_SIGN_PASSWORD from the environment the packages are
+# made in.
+set(MARO_SIGN_CERT "$ENV{MARO_SIGN_CERT}" CACHE FILEPATH
+    "The code-signing certificate, PEM (with MARO_SIGN_KEY) or PKCS#12; empty: no signatures")
+set(MARO_SIGN_KEY "$ENV{MARO_SIGN_KEY}" CACHE FILEPATH
+    "The PEM private key of MARO_SIGN_CERT; empty when that is a PKCS#12 file")
+set(MARO_SIGN_TIMESTAMP_URL "$ENV{MARO_SIGN_TIMESTAMP_URL}" CACHE STRING
+    "The RFC 3161 time-stamping service that countersigns; empty: no time stamp")
+find_program(MARO_OSSLSIGNCODE osslsigncode)
+if(MARO_SIGN_CERT)
+    if(NOT MARO_OSSLSIGNCODE)
+        message(FATAL_ERROR "MARO_SIGN_CERT is set, but osslsigncode is not found")
+    endif()
+    message(STATUS "Signing ${MARO_EXECUTABLE_NAME} and the MSI with ${MARO_SIGN_CERT}")
+else()
+    message(STATUS "No MARO_SIGN_CERT: ${MARO_EXECUTABLE_NAME} and the MSI are not signed")
+endif()
+set(CPACK_MARO_SIGN_CERT ${MARO_SIGN_CERT})
+set(CPACK_MARO_SIGN_KEY ${MARO_SIGN_KEY})
+set(CPACK_MARO_SIGN_TIMESTAMP_URL ${MARO_SIGN_TIMESTAMP_URL})
+set(CPACK_MARO_OSSLSIGNCODE ${MARO_OSSLSIGNCODE})
+set(CPACK_MARO_SIGN_SCRIPT ${PROJECT_SOURCE_DIR}/packaging/sign.sh)
+set(CPACK_MARO_SIGN_DESCRIPTION ${PROJECT_DESCRIPTION})
+set(CPACK_MARO_SIGN_PROGRAM ${MARO_EXECUTABLE_NAME})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/MaroSignProgram.cmake)
 
 # Beside the zip, an MSI for administrators, built with Debian's wixl (cmake/MaroMsi.cmake):
 # MSI is what their deployment tools install silently, and Windows Installer itself keeps the

@@ -33,6 +33,7 @@ helpers=./usr/libexec/maro-ap-configurator
 for file in ./usr/bin/maro-ap-configurator "$helpers/netsh" "$helpers/netsh-dhcp-event" \
     ./usr/share/maro-ap-configurator/maro.ico ./usr/share/maro-ap-configurator/maro_logo.png \
     ./usr/share/applications/maro-ap-configurator.desktop \
+    ./usr/share/metainfo/com.maro.apconfigurator.metainfo.xml \
     ./usr/share/icons/hicolor/256x256/apps/maro-ap-configurator.png \
     ./usr/share/polkit-1/actions/com.maro.apconfigurator.policy \
     ./usr/share/man/man1/maro-ap-configurator.1.gz \
@@ -86,6 +87,25 @@ grep -qF ">/usr/bin/maro-ap-configurator<" \
     fail "the polkit action does not name the installed program"
 desktop-file-validate "$root/usr/share/applications/maro-ap-configurator.desktop" ||
     fail "invalid .desktop file"
+
+# What software centres read: valid AppStream metadata, its launchable the package's .desktop
+# file, and its newest release the changelog's newest version, of the day that entry was made.
+metainfo=$root/usr/share/metainfo/com.maro.apconfigurator.metainfo.xml
+{ appstreamcli validate --no-net "$metainfo" && appstreamcli validate-tree --no-net "$root"; } \
+    >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log"; fail "appstreamcli finds the metadata invalid"; }
+! grep -E '^ *[EW]:' "$work/appstream.log" || fail "appstreamcli reports errors or warnings"
+grep -qF '<launchable type="desktop-id">maro-ap-configurator.desktop</launchable>' "$metainfo" ||
+    fail "the metadata does not launch the package's .desktop file"
+changelog=$source_dir/packaging/changelog
+newest_version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+newest_version=${newest_version#*:}
+# The entry's day as it was written, in its own time zone.
+read -r _ day month year _ <<<"$(dpkg-parsechangelog -l "$changelog" -S Date)"
+newest_date=$(date -d "$day $month $year" +%F)
+release=$(grep -m 1 -F '<release ' "$metainfo")
+[[ $release == *"version=\"${newest_version%-*}\" date=\"$newest_date\""* ]] ||
+    fail "the newest release is $release, the changelog's ${newest_version%-*} of $newest_date"
 
 # Not elevated: exactly one request to pkexec for the installed program, status 0, no window.
 mkdir -m 777 "$work/asked"

@@ -2,16 +2,21 @@
 # The Windows installer as an administrator deploys it, in a Wine prefix made afresh inside a
 # rig's pc namespace (a wineserver started there answers with the namespace's interfaces):
 #
-#   msi_test.sh BUILD_DIR VERSION
+#   msi_test.sh BUILD_DIR VERSION [signed]
 #
 # A silent install puts the zip's very folder into Program Files, a Start-menu shortcut and an
 # installed-apps entry; the program started from that folder probes the namespace's interfaces
 # that carry IPv4 addresses and no others; the installer of a higher version, made here from the
 # same tree, leaves one installed copy; and a silent uninstall leaves the prefix as it was.
+#
+# The packages are unsigned as the build makes them by default; with "signed", CPack signs them
+# as a release is signed, with a certificate and time stamps from a service made here, and the
+# program and the installers must carry signatures of that certificate, time-stamped.
 set -euo pipefail
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
-build=$1 version=$2
-rig=$(cd "$(dirname "$0")/../system" && pwd)/rig.sh
+build=$1 version=$2 signing=${3:-unsigned}
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+rig=$source_dir/tests/system/rig.sh
 fail() { echo "FAIL: $*"; exit 1; }
 
 if [[ $EUID -ne 0 ]] || ! "$rig" check; then
@@ -44,19 +49,104 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-# The zip and the MSI of this version from one run of CPack, and an MSI of a higher version.
+"$rig" up "$id"
+"$rig" extra "$id" 2
+
+# Signed, with a throw-away code-signing certificate whose key a password locks, and time stamps
+# from a service of the test's own: busybox's httpd on the loopback of the pc namespace, which
+# answers each request through `openssl ts` with a certificate of its own. CPack gets the
+# certificate and the service as the build's settings would give them, the password in the
+# environment only, and runs in the pc namespace to reach the service.
+signing_options=()
+if [[ $signing == signed ]]; then
+    keys=$work/keys tsa=$work/keys/tsa
+    mkdir -p "$tsa/cgi-bin"
+    cert=$keys/cert.pem key=$keys/key.pem
+    export MARO_SIGN_PASSWORD="pass $$ word"
+    openssl req -x509 -newkey rsa:2048 -days 2 -subj "/CN=Maro test signing $$" \
+        -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
+        -keyout "$key" -passout env:MARO_SIGN_PASSWORD -out "$cert" 2>"$work/openssl.log" &&
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Maro test time stamps $$" \
+            -addext "keyUsage=critical,digitalSignature" \
+            -addext "extendedKeyUsage=critical,timeStamping" \
+            -keyout "$tsa/key.pem" -out "$tsa/cert.pem" 2>>"$work/openssl.log" ||
+        fail "openssl: $(cat "$work/openssl.log")"
+    cat >"$tsa/tsa.cnf" <<EOF
+[tsa]
+default_tsa = test
+[test]
+serial = $tsa/serial
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256
+ess_cert_id_alg = sha256
+EOF
+    cat >"$tsa/cgi-bin/tsa" <<EOF
+#!/bin/sh
+cd "$tsa" && head -c "\$CONTENT_LENGTH" >query.tsq || exit 1
+printf 'Content-Type: application/timestamp-reply\r\n\r\n'
+exec openssl ts -reply -config tsa.cnf -signer cert.pem -inkey key.pem -queryfile query.tsq \\
+    -out /dev/stdout 2>>reply.log
+EOF
+    chmod 755 "$tsa/cgi-bin/tsa"
+    in_pc busybox httpd -f -p 127.0.0.1:8318 -h "$tsa" &
+    tsa_server=$!
+    for _ in $(seq 50); do
+        in_pc curl -s -o /dev/null http://127.0.0.1:8318/ && break
+        sleep 0.1
+    done
+    signing_options=(-D "CPACK_MARO_SIGN_CERT=$cert" -D "CPACK_MARO_SIGN_KEY=$key"
+        -D "CPACK_MARO_SIGN_TIMESTAMP_URL=http://127.0.0.1:8318/cgi-bin/tsa")
+fi
+
+# The zip and the MSI of this version from one run of CPack, and an MSI of a higher version
+# into the same folder, where CPack keeps the program it has signed for the first.
 higher=${version%.*}.$((${version##*.} + 1))
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
-    cpack --config "$build/CPackConfig.cmake" -G External -R "$higher" -B "$work/higher" \
-        >>"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
+in_pc cpack --config "$build/CPackConfig.cmake" "${signing_options[@]}" -B "$work/package" \
+    >"$work/cpack.log" 2>&1 &&
+    in_pc cpack --config "$build/CPackConfig.cmake" "${signing_options[@]}" -G External \
+        -R "$higher" -B "$work/package" >>"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack"; }
+if [[ $signing == signed ]]; then
+    kill "$tsa_server"
+    wait "$tsa_server" 2>/dev/null || true
+fi
 msi=$work/package/maro-ap-configurator-$version-win64.msi
-higher_msi=$work/higher/maro-ap-configurator-$higher-win64.msi
-[[ -f $msi && -f $higher_msi ]] || fail "cpack built $(ls "$work/package" "$work/higher")"
+higher_msi=$work/package/maro-ap-configurator-$higher-win64.msi
+[[ -f $msi && -f $higher_msi ]] || fail "cpack built $(ls "$work/package")"
 unzip -q "$work/package/maro-ap-configurator-$version-win64.zip" -d "$work/unpacked"
 zip_folder=$work/unpacked/maro-ap-configurator-$version-win64
 
-"$rig" up "$id"
-"$rig" extra "$id" 2
+# Each signature is SHA-256, of the certificate made here, and time-stamped by the service;
+# unsigned, there is none. The program in the MSI is the zip's, as the installation below shows.
+for file in "$zip_folder/MaroAPConfigurator.exe" "$msi" "$higher_msi"; do
+    if [[ $signing == signed ]]; then
+        osslsigncode verify -CAfile "$cert" -TSA-CAfile "$tsa/cert.pem" -in "$file" \
+            >"$work/verify.log" 2>&1 &&
+            grep -qE '^Message digest algorithm +: SHA256 *$' "$work/verify.log" &&
+            grep -qF "Subject: /CN=Maro test signing $$" "$work/verify.log" &&
+            grep -qxF 'Timestamp Server Signature verification: ok' "$work/verify.log" ||
+            fail "$file is not signed with the certificate and time-stamped: $(cat "$work/verify.log")"
+    elif osslsigncode extract-signature -in "$file" -out "$work/signature" >/dev/null 2>&1; then
+        fail "$file is signed, although the build names no certificate"
+    fi
+done
+if [[ $signing == signed ]]; then
+    ! grep -qF "$MARO_SIGN_PASSWORD" "$work/cpack.log" || fail "cpack logged the password"
+    # The other form of the certificate: a PKCS#12 file with the key, given to the signing
+    # script alone, on a copy of the program as the build left it, unsigned.
+    openssl pkcs12 -export -in "$cert" -inkey "$key" -passin env:MARO_SIGN_PASSWORD \
+        -passout env:MARO_SIGN_PASSWORD -out "$keys/cert.p12" 2>"$work/openssl.log" ||
+        fail "openssl pkcs12: $(cat "$work/openssl.log")"
+    cp "$build/bin/MaroAPConfigurator.exe" "$keys/copy.exe"
+    MARO_SIGN_CERT=$keys/cert.p12 "$source_dir/packaging/sign.sh" "Copy" \
+        "$keys/copy.exe" >"$work/sign.log" 2>&1 ||
+        fail "sign.sh with a PKCS#12 file: $(cat "$work/sign.log")"
+    osslsigncode verify -CAfile "$cert" -in "$keys/copy.exe" >"$work/verify.log" 2>&1 &&
+        grep -qE '^\s*Text description: Copy$' "$work/verify.log" ||
+        fail "the copy is not signed with the PKCS#12 file: $(cat "$work/verify.log")"
+fi
+
 mkdir "$work/home"
 in_wine wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(cat "$work/wineboot.log")"
 
@@ -153,4 +243,4 @@ left=$(diff "$work/before.registry" "$work/after.registry" | grep '^[<>]' |
 left=$(grep -iF -e maro -e lumivar -e "${product_code//[\{\}]/}" "$work/after.registry" || true)
 [[ -z $left ]] || fail "the registry still names the program: $left"
 
-echo "msi test passed: $(stat -c %s "$msi") bytes; installed, started, upgraded to $higher, removed"
+echo "msi test passed, $signing: $(stat -c %s "$msi") bytes; installed, started, upgraded to $higher, removed"

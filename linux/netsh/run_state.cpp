@@ -183,8 +183,9 @@ std::optional<ino_t> namespace_inode() {
 }
 
 // Whether a network namespace with this inode number may still exist: a thread in it, or a
-// bind mount of it seen from here (as "ip netns add" makes). A thread that cannot be examined
-// could be in it.
+// bind mount of it seen from here (as "ip netns add" makes). Root cannot examine only the
+// threads of a user namespace above its own, such as a container's host, which have no part in
+// the namespaces made in here.
 bool namespace_may_exist(ino_t inode) {
     const std::unique_ptr<DIR, int (*)(DIR *)> processes(opendir("/proc"), closedir);
     if (!processes) {
@@ -205,11 +206,8 @@ bool namespace_may_exist(ino_t inode) {
                 continue;
             }
             struct stat status {};
-            if (stat((tasks + "/" + thread->d_name + "/ns/net").c_str(), &status) == 0) {
-                if (status.st_ino == inode) {
-                    return true;
-                }
-            } else if (errno != ENOENT && errno != ESRCH) {
+            if (stat((tasks + "/" + thread->d_name + "/ns/net").c_str(), &status) == 0 &&
+                status.st_ino == inode) {
                 return true;
             }
         }

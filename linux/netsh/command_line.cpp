@@ -94,15 +94,15 @@ problem with_usage(std::string message, const grammar_entry &entry) {
     return failure(std::move(message));
 }
 
-struct interface_parameters {
+struct given_parameters {
     std::string_view name;
     std::string_view coexistence; ///< set interface
 };
 
 // The parameters of "set interface" and "show interface" as Windows' netsh takes them: the
 // interface first in its place or tagged, the setting tagged, tags in any order.
-result<interface_parameters> read_interface_parameters(const std::vector<std::string> &arguments,
-                                                       const grammar_entry &entry) {
+result<given_parameters> read_interface_parameters(const std::vector<std::string> &arguments,
+                                                   const grammar_entry &entry) {
     std::optional<std::string_view> name;
     std::optional<std::string_view> coexistence;
     for (std::size_t i = 4; i < arguments.size(); ++i) {
@@ -123,7 +123,7 @@ result<interface_parameters> read_interface_parameters(const std::vector<std::st
         }
         *slot = next.value;
     }
-    return interface_parameters{name.value_or(""), coexistence.value_or("")};
+    return given_parameters{name.value_or(""), coexistence.value_or("")};
 }
 
 result<int> prefix_length_of_mask_text(const std::string &text) {

@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::string_view general_usage =
     "Usage: netsh interface ip {add address NAME ADDRESS MASK | delete address NAME ADDRESS | "
-    "set address NAME dhcp | show config NAME}";
+    "set address NAME dhcp | show config NAME | set interface [interface=]NAME "
+    "dhcpstaticipcoexistence=enabled|disabled | show interface [interface=]NAME}";
 
 struct grammar_entry {
     std::string_view verb;
@@ -25,13 +26,18 @@ struct grammar_entry {
     std::string_view usage;
 };
 
-constexpr std::array<grammar_entry, 4> grammar = {{
+constexpr std::array<grammar_entry, 6> grammar = {{
     {"add", "address", action::add_address, 7,
      "Usage: netsh interface ip add address NAME ADDRESS MASK"},
     {"delete", "address", action::delete_address, 6,
      "Usage: netsh interface ip delete address NAME ADDRESS"},
     {"set", "address", action::set_dhcp, 6, "Usage: netsh interface ip set address NAME dhcp"},
     {"show", "config", action::show_config, 5, "Usage: netsh interface ip show config NAME"},
+    {"set", "interface", action::set_interface, 6,
+     "Usage: netsh interface ip set interface [interface=]NAME "
+     "dhcpstaticipcoexistence=enabled|disabled"},
+    {"show", "interface", action::show_interface, 5,
+     "Usage: netsh interface ip show interface [interface=]NAME"},
 }};
 
 // netsh reads its keywords without regard to case.
@@ -66,6 +72,58 @@ problem not_found(const std::vector<std::string> &arguments) {
     message += ". ";
     message += general_usage;
     return failure(std::move(message));
+}
+
+// An argument as netsh reads it: "tag=value", or a value alone in its place.
+struct parameter {
+    std::string_view tag; ///< empty for a value in its place
+    std::string_view value;
+};
+
+parameter parameter_of(std::string_view argument) {
+    const auto equals = argument.find('=');
+    if (equals == std::string_view::npos) {
+        return {{}, argument};
+    }
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+problem with_usage(std::string message, const grammar_entry &entry) {
+    message += ' ';
+    message += entry.usage;
+    return failure(std::move(message));
+}
+
+struct given_parameters {
+    std::string_view name;
+    std::string_view coexistence; ///< set interface
+};
+
+// The parameters of "set interface" and "show interface" as Windows' netsh takes them: the
+// interface first in its place or tagged, the setting tagged, tags in any order.
+result<given_parameters> read_interface_parameters(const std::vector<std::string> &arguments,
+                                                   const grammar_entry &entry) {
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> coexistence;
+    for (std::size_t i = 4; i < arguments.size(); ++i) {
+        const parameter next = parameter_of(arguments[i]);
+        std::optional<std::string_view> *slot = nullptr;
+        if ((next.tag.empty() && i == 4) || is_keyword(next.tag, "interface")) {
+            slot = &name;
+        } else if (entry.what == action::set_interface &&
+                   is_keyword(next.tag, "dhcpstaticipcoexistence")) {
+            slot = &coexistence;
+        }
+        if (slot == nullptr) {
+            return with_usage(quoted(arguments[i]) + " is not a parameter this command takes.",
+                              entry);
+        }
+        if (*slot) {
+            return with_usage(quoted(next.tag) + " is given twice.", entry);
+        }
+        *slot = next.value;
+    }
+    return given_parameters{name.value_or(""), coexistence.value_or("")};
 }
 
 result<int> prefix_length_of_mask_text(const std::string &text) {
@@ -118,6 +176,15 @@ result<command> parse_command_line(const std::vector<std::string> &arguments) {
     command request;
     request.what = entry->what;
     request.interface_name = arguments[4];
+    std::string_view coexistence;
+    if (request.what == action::set_interface || request.what == action::show_interface) {
+        const auto parameters = read_interface_parameters(arguments, *entry);
+        if (!parameters) {
+            return parameters.error();
+        }
+        request.interface_name = parameters->name;
+        coexistence = parameters->coexistence;
+    }
     if (!is_valid_interface_name(request.interface_name)) {
         return failure(quoted(request.interface_name) + " is not a valid interface name.");
     }
@@ -147,7 +214,16 @@ result<command> parse_command_line(const std::vector<std::string> &arguments) {
             return failure("Only \"dhcp\" can be set here. " + std::string(entry->usage));
         }
         break;
+    case action::set_interface:
+        if (is_keyword(coexistence, "enabled") || is_keyword(coexistence, "disabled")) {
+            request.coexistence = is_keyword(coexistence, "enabled");
+            break;
+        }
+        return with_usage(quoted(coexistence) +
+                              " is not an acceptable value for dhcpstaticipcoexistence.",
+                          *entry);
     case action::show_config:
+    case action::show_interface:
         break;
     }
     return request;

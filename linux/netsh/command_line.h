@@ -10,7 +10,14 @@
 
 namespace netsh {
 
-enum class action { add_address, delete_address, set_dhcp, show_config };
+enum class action {
+    add_address,
+    delete_address,
+    set_dhcp,
+    show_config,
+    set_interface,
+    show_interface
+};
 
 /// One checked request, ready to run.
 struct command {
@@ -18,6 +25,7 @@ struct command {
     std::string interface_name;
     ipv4_address address = 0; ///< add and delete
     int prefix_length = 0;    ///< add
+    bool coexistence = false; ///< set interface: DHCP/static IP coexistence enabled
 
     bool operator==(const command &) const = default;
 };

@@ -33,6 +33,16 @@ command make(action what, std::string name, ipv4_address address = 0, int prefix
     return {what, std::move(name), address, prefix_length};
 }
 
+command coexistence(std::string name, bool enabled) {
+    command made = make(action::set_interface, std::move(name));
+    made.coexistence = enabled;
+    return made;
+}
+
+std::vector<std::string> set_interface(const std::string &first, const std::string &second) {
+    return {"interface", "ipv4", "set", "interface", first, second};
+}
+
 std::vector<std::string> add(const std::string &name, const std::string &address,
                              const std::string &mask) {
     return {"interface", "ip", "add", "address", name, address, mask};
@@ -40,7 +50,12 @@ std::vector<std::string> add(const std::string &name, const std::string &address
 
 const std::string usage =
     "Usage: netsh interface ip {add address NAME ADDRESS MASK | delete address NAME ADDRESS | "
-    "set address NAME dhcp | show config NAME}";
+    "set address NAME dhcp | show config NAME | set interface [interface=]NAME "
+    "dhcpstaticipcoexistence=enabled|disabled | show interface [interface=]NAME}";
+const std::string set_interface_usage = " Usage: netsh interface ip set interface [interface=]NAME "
+                                        "dhcpstaticipcoexistence=enabled|disabled";
+const std::string show_interface_usage =
+    " Usage: netsh interface ip show interface [interface=]NAME";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseCommandLine,
@@ -108,6 +123,77 @@ INSTANTIATE_TEST_SUITE_P(
                   "address."},
         line_case{"multicast_address", add("pc0", "224.0.0.1", "255.255.255.0"), std::nullopt,
                   "224.0.0.1 is not a unicast host address."},
+        line_case{"set_interface_as_the_program_sends_it",
+                  set_interface("interface=pc0", "dhcpstaticipcoexistence=enabled"),
+                  coexistence("pc0", true), ""},
+        line_case{"set_interface_disabled",
+                  set_interface("interface=pc0", "dhcpstaticipcoexistence=disabled"),
+                  coexistence("pc0", false), ""},
+        line_case{
+            "set_interface_name_in_its_place_tags_in_any_case",
+            {"Interface", "IP", "Set", "INTERFACE", "Wi-Fi", "DhcpStaticIpCoexistence=Enabled"},
+            coexistence("Wi-Fi", true),
+            ""},
+        line_case{"set_interface_tags_in_any_order",
+                  set_interface("dhcpstaticipcoexistence=disabled", "INTERFACE=pc0"),
+                  coexistence("pc0", false), ""},
+        line_case{"set_interface_name_holding_an_equals_sign",
+                  set_interface("interface=a=b", "dhcpstaticipcoexistence=enabled"),
+                  coexistence("a=b", true), ""},
+        line_case{"show_interface",
+                  {"interface", "ipv4", "show", "interface", "interface=pc0"},
+                  make(action::show_interface, "pc0"),
+                  ""},
+        line_case{"show_interface_name_in_its_place",
+                  {"interface", "ip", "SHOW", "Interface", "pc0"},
+                  make(action::show_interface, "pc0"),
+                  ""},
+        line_case{"set_interface_bad_value",
+                  set_interface("interface=pc0", "dhcpstaticipcoexistence=on"), std::nullopt,
+                  "\"on\" is not an acceptable value for dhcpstaticipcoexistence." +
+                      set_interface_usage},
+        line_case{"set_interface_empty_value",
+                  set_interface("interface=pc0", "dhcpstaticipcoexistence="), std::nullopt,
+                  "\"\" is not an acceptable value for dhcpstaticipcoexistence." +
+                      set_interface_usage},
+        line_case{"set_interface_value_without_its_tag", set_interface("pc0", "enabled"),
+                  std::nullopt,
+                  "\"enabled\" is not a parameter this command takes." + set_interface_usage},
+        line_case{
+            "set_interface_other_setting", set_interface("pc0", "forwarding=enabled"), std::nullopt,
+            "\"forwarding=enabled\" is not a parameter this command takes." + set_interface_usage},
+        line_case{"set_interface_name_after_the_setting",
+                  set_interface("dhcpstaticipcoexistence=enabled", "pc0"), std::nullopt,
+                  "\"pc0\" is not a parameter this command takes." + set_interface_usage},
+        line_case{"set_interface_named_twice", set_interface("pc0", "interface=pc1"), std::nullopt,
+                  "\"interface\" is given twice." + set_interface_usage},
+        line_case{
+            "set_interface_setting_twice",
+            set_interface("dhcpstaticipcoexistence=enabled", "DHCPstaticIPcoexistence=enabled"),
+            std::nullopt, "\"DHCPstaticIPcoexistence\" is given twice." + set_interface_usage},
+        line_case{"set_interface_without_the_setting",
+                  {"interface", "ip", "set", "interface", "interface=pc0"},
+                  std::nullopt,
+                  "Too few arguments." + set_interface_usage},
+        line_case{"set_interface_empty_name",
+                  set_interface("interface=", "dhcpstaticipcoexistence=enabled"), std::nullopt,
+                  "\"\" is not a valid interface name."},
+        line_case{"set_interface_name_like_an_option",
+                  set_interface("interface=-i", "dhcpstaticipcoexistence=enabled"), std::nullopt,
+                  "\"-i\" is not a valid interface name."},
+        line_case{"set_interface_value_with_a_line_break",
+                  set_interface("pc0", "dhcpstaticipcoexistence=enabled\nx"), std::nullopt,
+                  "\"enabled?x\" is not an acceptable value for dhcpstaticipcoexistence." +
+                      set_interface_usage},
+        line_case{"show_interface_coexistence_is_not_shown_by_it",
+                  {"interface", "ip", "show", "interface", "dhcpstaticipcoexistence=enabled"},
+                  std::nullopt,
+                  "\"dhcpstaticipcoexistence=enabled\" is not a parameter this command takes." +
+                      show_interface_usage},
+        line_case{"show_interface_without_a_name",
+                  {"interface", "ip", "show", "interface"},
+                  std::nullopt,
+                  "Too few arguments." + show_interface_usage},
         line_case{"delete_bad_address",
                   {"interface", "ip", "delete", "address", "pc0", "1.2.3"},
                   std::nullopt,

@@ -81,6 +81,32 @@ result<std::string> show_config(const target &on, const address_backend &backend
     return format_report(report);
 }
 
+// Recorded beside the interface's run state whichever daemon manages its addresses: Linux keeps
+// a lease beside static addresses either way, so the setting changes nothing else.
+result<std::string> set_coexistence(const target &on, bool enabled) {
+    const auto locked = lock_interface(on);
+    if (!locked) {
+        return locked.error();
+    }
+    if (auto recorded = locked->state.record_coexistence(enabled); !recorded) {
+        return recorded.error();
+    }
+    return std::string(set_interface_done) + "\n";
+}
+
+result<std::string> show_interface(const target &on) {
+    const auto state = interface_state::for_interface(on.found.index, on.name);
+    if (!state) {
+        return state.error();
+    }
+    return format_parameters(
+        {on.name, on.found.index, on.found.connected, on.found.mtu, state->coexistence()});
+}
+
+bool changes_the_interface(action what) {
+    return what != action::show_config && what != action::show_interface;
+}
+
 /// What a command that changes the interface prints when it goes well: nothing.
 result<std::string> printing_nothing(const result<> &done) {
     if (!done) {
@@ -90,7 +116,7 @@ result<std::string> printing_nothing(const result<> &done) {
 }
 
 result<std::string> carry_out(const command &request) {
-    if (request.what != action::show_config) {
+    if (changes_the_interface(request.what)) {
         // udhcpc also needs raw sockets; checking here keeps a failure from being silent.
         const bool allowed = has_capability(CAP_NET_ADMIN) &&
                              (request.what != action::set_dhcp || has_capability(CAP_NET_RAW));
@@ -101,6 +127,12 @@ result<std::string> carry_out(const command &request) {
     const auto on = open_target(request.interface_name);
     if (!on) {
         return on.error();
+    }
+    if (request.what == action::set_interface) {
+        return set_coexistence(*on, request.coexistence);
+    }
+    if (request.what == action::show_interface) {
+        return show_interface(*on);
     }
     const auto bus = open_system_bus();
     const auto backend = choose_backend(*on, bus, request.what);
@@ -116,6 +148,8 @@ result<std::string> carry_out(const command &request) {
     case action::set_dhcp:
         return printing_nothing(chosen.set_dhcp());
     case action::show_config:
+    case action::set_interface:
+    case action::show_interface:
         break;
     }
     return show_config(*on, chosen);

@@ -165,7 +165,10 @@ bool is_main_default(rtnl_route *route) {
 interface_id interface_of(rtnl_link *link, const std::string &name) {
     interface_id found;
     found.index = rtnl_link_get_ifindex(link);
-    found.loopback = (rtnl_link_get_flags(link) & IFF_LOOPBACK) != 0;
+    const unsigned flags = rtnl_link_get_flags(link);
+    found.loopback = (flags & IFF_LOOPBACK) != 0;
+    found.connected = (flags & IFF_UP) != 0 && rtnl_link_get_carrier(link) != 0;
+    found.mtu = rtnl_link_get_mtu(link);
     found.name = rtnl_link_get_name(link) ? rtnl_link_get_name(link) : name;
     if (nl_addr *hardware = rtnl_link_get_addr(link)) {
         const auto *bytes = static_cast<const std::uint8_t *>(nl_addr_get_binary_addr(hardware));

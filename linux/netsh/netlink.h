@@ -28,6 +28,8 @@ struct interface_id {
     bool loopback = false;
     std::string name; ///< the kernel's name, whatever name or alternative name found it
     std::vector<std::uint8_t> hardware_address;
+    std::uint32_t mtu = 0;
+    bool connected = false; ///< up, and with a carrier
 };
 
 // What netsh reads from the kernel's answers, apart from asking for them: a link, or a dump

@@ -5,8 +5,10 @@
 #include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 #include <memory>
+#include <net/if.h>
 #include <netlink/cache.h>
 #include <netlink/msg.h>
+#include <netlink/route/link.h>
 
 namespace netsh {
 namespace {
@@ -48,6 +50,39 @@ TEST(AddressDump, LeavesOutAPrefixLengthNoIpv4SubnetHas) {
     EXPECT_EQ(read,
               (std::vector<std::pair<ipv4_address, int>>{{0xc0a8bcfa, 24}, {0x0a000005, 32}}));
 }
+
+struct link_case {
+    const char *name;
+    unsigned flags;
+    std::uint8_t carrier;
+    bool connected;
+};
+
+void PrintTo(const link_case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class LinkState : public testing::TestWithParam<link_case> {};
+
+// Windows calls an adapter connected when it is enabled and has its medium.
+TEST_P(LinkState, IsConnectedOnlyUpWithACarrier) {
+    const std::unique_ptr<rtnl_link, decltype(&rtnl_link_put)> link(rtnl_link_alloc(),
+                                                                    rtnl_link_put);
+    rtnl_link_set_ifindex(link.get(), pc0);
+    rtnl_link_set_flags(link.get(), GetParam().flags);
+    rtnl_link_set_carrier(link.get(), GetParam().carrier);
+    rtnl_link_set_mtu(link.get(), 1480);
+    const interface_id found = interface_of(link.get(), "pc0");
+    EXPECT_EQ(found.connected, GetParam().connected);
+    EXPECT_EQ(found.mtu, 1480U);
+    EXPECT_EQ(found.index, pc0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkState,
+                         testing::Values(link_case{"up_with_carrier", IFF_UP, 1, true},
+                                         link_case{"up_without_carrier", IFF_UP, 0, false},
+                                         link_case{"down_with_carrier", 0, 1, false}),
+                         [](const auto &info) { return info.param.name; });
 
 } // namespace
 } // namespace netsh

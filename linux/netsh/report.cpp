@@ -25,7 +25,27 @@ void add_list(std::string &text, std::string_view label, const std::vector<ipv4_
     }
 }
 
+// Windows pads every label of "show interface" to this width, then writes " : ".
+constexpr std::size_t parameter_label_width = 35;
+
+void add_parameter(std::string &text, std::string_view label, const std::string &value) {
+    std::string line(label);
+    line.resize(parameter_label_width, ' ');
+    text += line + ": " + value + "\n";
+}
+
 } // namespace
+
+std::string format_parameters(const interface_parameters &parameters) {
+    std::string text = "\nInterface " + parameters.interface_name + " Parameters\n";
+    text += std::string(46, '-') + "\n";
+    add_parameter(text, "IfIndex", std::to_string(parameters.index));
+    add_parameter(text, "State", parameters.connected ? "connected" : "disconnected");
+    add_parameter(text, "Link MTU", std::to_string(parameters.mtu) + " bytes");
+    add_parameter(text, "DHCP/Static IP coexistence",
+                  parameters.coexistence ? "enabled" : "disabled");
+    return text + "\n";
+}
 
 std::string format_report(const interface_report &report) {
     std::string text = "Configuration for interface " + quoted(report.interface_name) + "\n";

@@ -83,5 +83,45 @@ INSTANTIATE_TEST_SUITE_P(
                     "                                          1.1.1.1\n"}),
     [](const auto &info) { return info.param.name; });
 
+struct parameters_case {
+    const char *name;
+    interface_parameters parameters;
+    std::string expected;
+};
+
+void PrintTo(const parameters_case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class FormatParameters : public testing::TestWithParam<parameters_case> {};
+
+TEST_P(FormatParameters, UsesWindowsLayoutWithTheColonsInOneColumn) {
+    EXPECT_EQ(format_parameters(GetParam().parameters), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interfaces, FormatParameters,
+    testing::Values(parameters_case{"connected_coexistence_off",
+                                    {"pc0", 2, true, 1500, false},
+                                    "\n"
+                                    "Interface pc0 Parameters\n"
+                                    "----------------------------------------------\n"
+                                    "IfIndex                            : 2\n"
+                                    "State                              : connected\n"
+                                    "Link MTU                           : 1500 bytes\n"
+                                    "DHCP/Static IP coexistence         : disabled\n"
+                                    "\n"},
+                    parameters_case{"disconnected_coexistence_on",
+                                    {"Wi-Fi", 17, false, 9000, true},
+                                    "\n"
+                                    "Interface Wi-Fi Parameters\n"
+                                    "----------------------------------------------\n"
+                                    "IfIndex                            : 17\n"
+                                    "State                              : disconnected\n"
+                                    "Link MTU                           : 9000 bytes\n"
+                                    "DHCP/Static IP coexistence         : enabled\n"
+                                    "\n"}),
+    [](const auto &info) { return info.param.name; });
+
 } // namespace
 } // namespace netsh

@@ -3,7 +3,9 @@
 #include "text.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <net/if.h>
 #include <regex>
 #include <sstream>
 #include <sys/file.h>
@@ -28,6 +31,7 @@ constexpr const char *client_name = "client";
 constexpr const char *lease_name = "lease";
 constexpr const char *lock_name = "client.lock";
 constexpr const char *watch_lock_name = "watch.lock";
+constexpr const char *coexistence_name = "coexistence";
 // Every change holds the lock for milliseconds; a longer wait means something is wrong.
 constexpr auto lock_wait = std::chrono::seconds(10);
 constexpr auto lock_retry = std::chrono::milliseconds(20);
@@ -168,6 +172,61 @@ std::optional<std::uint64_t> namespace_cookie() {
     return cookie;
 }
 
+// The inode number of this thread's network namespace. Unlike the cookie, it can be read for
+// a namespace without entering it, from any of its processes or bind mounts.
+std::optional<ino_t> namespace_inode() {
+    struct stat status {};
+    if (stat("/proc/thread-self/ns/net", &status) != 0) {
+        return std::nullopt;
+    }
+    return status.st_ino;
+}
+
+// Whether a network namespace with this inode number may still exist: a thread in it, or a
+// bind mount of it seen from here (as "ip netns add" makes). Root cannot examine only the
+// threads of a user namespace above its own, such as a container's host, which have no part in
+// the namespaces made in here.
+bool namespace_may_exist(ino_t inode) {
+    const std::unique_ptr<DIR, int (*)(DIR *)> processes(opendir("/proc"), closedir);
+    if (!processes) {
+        return true;
+    }
+    while (const dirent *process = readdir(processes.get())) {
+        if (!std::isdigit(static_cast<unsigned char>(process->d_name[0]))) {
+            continue;
+        }
+        const std::string tasks = std::string("/proc/") + process->d_name + "/task";
+        const std::unique_ptr<DIR, int (*)(DIR *)> threads(opendir(tasks.c_str()), closedir);
+        while (threads) {
+            const dirent *thread = readdir(threads.get());
+            if (thread == nullptr) {
+                break;
+            }
+            if (thread->d_name[0] == '.') {
+                continue;
+            }
+            struct stat status {};
+            if (stat((tasks + "/" + thread->d_name + "/ns/net").c_str(), &status) == 0 &&
+                status.st_ino == inode) {
+                return true;
+            }
+        }
+    }
+    // The fourth field of a mount is its root, "net:[INODE]" for a namespace's bind mount.
+    std::istringstream mounts(read_file("/proc/self/mountinfo"));
+    const std::string root = "net:[" + std::to_string(inode) + "]";
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int number = 1; number <= 4 && fields >> field; ++number) {
+        }
+        if (field == root) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the open file is still the one at path: a sweep may have removed it meanwhile.
 bool still_at(int fd, const std::string &path) {
     struct stat held {};
@@ -273,8 +332,57 @@ void interface_state::forget_lease() const {
     unlink(in(directory_, lease_name).c_str());
 }
 
+bool interface_state::coexistence() const {
+    return read_file(in(directory_, coexistence_name)).rfind("enabled ", 0) == 0;
+}
+
+// The namespace's inode number goes with the setting, so that a sweep can tell whether the
+// namespace is gone.
+result<> interface_state::record_coexistence(bool enabled) const {
+    const std::string path = in(directory_, coexistence_name);
+    if (!enabled) {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            return system_error("Cannot remove " + path);
+        }
+        return {};
+    }
+    const auto inode = namespace_inode();
+    if (!inode) {
+        return problem{"Cannot identify this network namespace."};
+    }
+    return write_replacing(path, "enabled " + std::to_string(*inode) + "\n");
+}
+
+// In this namespace, the interface with the directory's index; elsewhere, the namespace that
+// was recorded with the setting, which only a scan can look for. A namespace's inode number can
+// be given to a new one once it is gone, which only keeps the directory longer: its cookie is
+// never used again, so no other interface ever reads that setting.
+bool interface_state::coexistence_may_outlive(const std::string &own_cookie,
+                                              const std::string &cookie,
+                                              const std::string &ifindex) const {
+    std::istringstream words(read_file(in(directory_, coexistence_name)));
+    std::string setting;
+    ino_t inode = 0;
+    if (!(words >> setting >> inode) || setting != "enabled") {
+        return false;
+    }
+    if (cookie == own_cookie) {
+        // An index out of range names no interface: 0 does not either.
+        unsigned index = 0;
+        std::from_chars(ifindex.data(), ifindex.data() + ifindex.size(), index);
+        char name[IF_NAMESIZE];
+        return if_indextoname(index, name) != nullptr;
+    }
+    return namespace_may_exist(inode);
+}
+
 void interface_state::sweep_others() const {
-    static const std::regex state_name(R"(n[0-9]+-i[0-9]+)");
+    static const std::regex state_name(R"(n([0-9]+)-i([0-9]+))");
+    std::smatch own;
+    const std::string own_name = directory_.substr(directory_.rfind('/') + 1);
+    if (!std::regex_match(own_name, own, state_name)) {
+        return;
+    }
     const std::unique_ptr<DIR, int (*)(DIR *)> root(opendir(state_root), closedir);
     if (!root) {
         return;
@@ -286,19 +394,29 @@ void interface_state::sweep_others() const {
         }
     }
     for (const auto &name : names) {
+        std::smatch parts;
+        std::regex_match(name, parts, state_name);
         const interface_state other(std::string(state_root) + "/" + name, name);
         if (other.directory_ == directory_) {
             continue;
         }
-        const auto held = [&](const char *name) {
-            const unique_fd lock(
+        const auto open_lock = [&](const char *name) {
+            return unique_fd(
                 open(in(other.directory_, name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        };
+        const auto held = [](const unique_fd &lock) {
             return lock.valid() && flock(lock.get(), LOCK_EX | LOCK_NB) != 0;
         };
-        if (held(lock_name) || held(watch_lock_name) || other.client_running()) {
+        // The change lock stays taken until the directory is gone, so that no run records
+        // anything there between the look and the removal; a run waiting for it finds its file
+        // gone and makes the directory again (lock()).
+        const unique_fd change_lock = open_lock(lock_name);
+        if (held(change_lock) || held(open_lock(watch_lock_name)) || other.client_running() ||
+            other.coexistence_may_outlive(own[1], parts[1], parts[2])) {
             continue;
         }
-        for (const char *file : {client_name, lease_name, lock_name, watch_lock_name}) {
+        for (const char *file :
+             {client_name, lease_name, lock_name, watch_lock_name, coexistence_name}) {
             const std::string path = in(other.directory_, file);
             unlink(path.c_str());
             unlink((path + ".new").c_str());

@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     require(netsh::is_valid_interface_name(parsed->interface_name),
             "a command names a valid interface");
+    require(!parsed->coexistence || parsed->what == netsh::action::set_interface,
+            "only set interface carries the coexistence setting");
     if (parsed->what == netsh::action::add_address) {
         require(parsed->prefix_length >= 1 && parsed->prefix_length <= 32,
                 "an added address has a prefix length of 1 to 32");

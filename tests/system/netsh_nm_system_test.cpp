@@ -264,6 +264,35 @@ TEST_F(NetshBesideNetworkManager, AddedAddressShowsBesideTheLeaseAndDhcpStaysOn)
     EXPECT_EQ(rig_->pcAddresses(), (Addresses{staticAddress, lease_}));
 }
 
+// The setting is netsh's own record; NM's auto method carries the added address beside its lease
+// whatever it says.
+TEST_F(NetshBesideNetworkManager, CoexistenceIsRecordedAndTheLeaseStaysBesideAnAdd) {
+    const auto coexistence = [&](const std::string &value) {
+        return netsh(*rig_,
+                     {"set", "interface", "interface=pc0", "dhcpstaticipcoexistence=" + value});
+    };
+    const auto shown = [&](const std::string &value) {
+        return netsh(*rig_, {"show", "interface", "pc0"})
+                   .output.find("\nDHCP/Static IP coexistence         : " + value + "\n") !=
+               std::string::npos;
+    };
+    EXPECT_TRUE(shown("disabled"));
+    const rig::RunResult enabled = coexistence("enabled");
+    EXPECT_EQ(enabled.status, 0);
+    EXPECT_EQ(enabled.output, "Ok.\n");
+    EXPECT_TRUE(shown("enabled"));
+
+    addStatic();
+    EXPECT_EQ(rig_->pcAddresses(), (Addresses{staticAddress, lease_}));
+    EXPECT_EQ(netsh(*rig_, {"show", "config", "pc0"}).output, dhcpReport({staticAddress, lease_}));
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+
+    EXPECT_EQ(coexistence("disabled").output, "Ok.\n");
+    EXPECT_TRUE(shown("disabled"));
+    EXPECT_EQ(rig_->pcAddresses(), (Addresses{staticAddress, lease_}));
+    EXPECT_EQ(profileIpv4(*rig_).substr(0, 5), "auto\n");
+}
+
 TEST_F(NetshBesideNetworkManager, SetDhcpStartsNoClientKeepsOneDefaultRouteAndNmsLease) {
     addStatic();
     const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});

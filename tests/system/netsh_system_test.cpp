@@ -145,8 +145,8 @@ void endDhcpClients(const rig::Rig &network) {
     ASSERT_TRUE(eventually([&] { return dhcpClients(network).empty(); }));
 }
 
-// Where netsh keeps the run state of the pc namespace's pc0.
-std::string stateDirectory(const rig::Rig &network) {
+// Where netsh keeps the run state of an interface of the pc namespace.
+std::string stateDirectory(const rig::Rig &network, const std::string &interfaceName = "pc0") {
     const rig::ScopedNamespace inside(network.pcNamespace());
     const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     std::uint64_t cookie = 0;
@@ -158,7 +158,7 @@ std::string stateDirectory(const rig::Rig &network) {
         throw std::runtime_error("no network namespace cookie");
     }
     return rig::runFolder() + "/maro-netsh/n" + std::to_string(cookie) + "-i" +
-           std::to_string(::if_nametoindex("pc0"));
+           std::to_string(::if_nametoindex(interfaceName.c_str()));
 }
 
 std::string defaultRoutes(const rig::Rig &network) {
@@ -292,6 +292,10 @@ TEST_F(NetshSystem, StaticAddressIsPermanentWithItsBroadcast) {
     EXPECT_NE(line.find("valid_lft forever preferred_lft forever"), std::string::npos) << line;
 }
 
+std::string coexistenceLine(const std::string &value) {
+    return "\nDHCP/Static IP coexistence         : " + value + "\n";
+}
+
 // netsh copied alone into a directory any user may read, wherever the build tree lies.
 class LoneNetsh {
 public:
@@ -330,7 +334,8 @@ TEST_F(NetshSystem, WithoutPrivilegeChangesNothingAndAsksForElevation) {
     const std::vector<std::vector<std::string>> changes = {
         {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"},
         {"delete", "address", "pc0", "192.168.188.250"},
-        {"set", "address", "pc0", "dhcp"}};
+        {"set", "address", "pc0", "dhcp"},
+        {"set", "interface", "interface=pc0", "dhcpstaticipcoexistence=enabled"}};
     for (const auto &arguments : changes) {
         const rig::RunResult result = asNobody(arguments);
         EXPECT_EQ(result.status, 1) << arguments[0];
@@ -341,6 +346,10 @@ TEST_F(NetshSystem, WithoutPrivilegeChangesNothingAndAsksForElevation) {
     const rig::RunResult shown = asNobody({"show", "config", "pc0"});
     EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(shown.output, staticReport);
+    const rig::RunResult parameters = asNobody({"show", "interface", "pc0"});
+    EXPECT_EQ(parameters.status, 0);
+    EXPECT_NE(parameters.output.find(coexistenceLine("disabled")), std::string::npos)
+        << parameters.output;
 }
 
 TEST_F(NetshSystem, DhcpWithoutItsLeaseHandlerFailsBeforeChangingAnything) {
@@ -827,6 +836,139 @@ TEST_F(NetshSystem, DefaultRouteGoesWithTheLeaseOfAKilledClient) {
     EXPECT_EQ(defaultRoutes(*rig_), "");
     EXPECT_EQ(netsh(*rig_, {"show", "config", "pc0"}).output.find("Default Gateway"),
               std::string::npos);
+}
+
+// --- DHCP/static IP coexistence -------------------------------------------------------------
+
+// The two commands exactly as the program sends them.
+rig::RunResult setCoexistence(const rig::Rig &network, const std::string &value,
+                              const std::string &name = "pc0") {
+    return network.runInPc({NETSH_PATH, "interface", "ipv4", "set", "interface",
+                            "interface=" + name, "dhcpstaticipcoexistence=" + value});
+}
+
+rig::RunResult showInterface(const rig::Rig &network, const std::string &name = "pc0") {
+    return network.runInPc(
+        {NETSH_PATH, "interface", "ipv4", "show", "interface", "interface=" + name});
+}
+
+std::string parametersReport(const rig::Rig &network, const std::string &coexistence) {
+    const std::string link = network.runInPc({"ip", "-o", "link", "show", "dev", "pc0"}).output;
+    return "\n"
+           "Interface pc0 Parameters\n"
+           "----------------------------------------------\n"
+           "IfIndex                            : " +
+           link.substr(0, link.find(':')) +
+           "\n"
+           "State                              : connected\n"
+           "Link MTU                           : 1500 bytes\n"
+           "DHCP/Static IP coexistence         : " +
+           coexistence + "\n\n";
+}
+
+bool coexistenceShown(const rig::Rig &network, const std::string &value,
+                      const std::string &name = "pc0") {
+    return showInterface(network, name).output.find(coexistenceLine(value)) != std::string::npos;
+}
+
+TEST_F(NetshSystem, CoexistenceIsRecordedAndShownAndTheLeaseStaysBesideAnAdd) {
+    EXPECT_EQ(showInterface(*rig_).output, parametersReport(*rig_, "disabled"));
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    const std::string lease = waitForLease(*rig_);
+    ASSERT_FALSE(lease.empty());
+
+    const rig::RunResult enabled = setCoexistence(*rig_, "enabled");
+    EXPECT_EQ(enabled.status, 0);
+    EXPECT_EQ(enabled.output, "Ok.\n");
+    const rig::RunResult shown = showInterface(*rig_);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.output, parametersReport(*rig_, "enabled"));
+
+    // Linux keeps the lease, its client and its route beside the added address.
+    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"}).status,
+              0);
+    EXPECT_EQ(rig_->pcAddresses(), (Addresses{lease, "192.168.188.250/24"}));
+    EXPECT_EQ(addressLine(*rig_, lease).find("valid_lft forever"), std::string::npos)
+        << addressLine(*rig_, lease);
+    EXPECT_EQ(dhcpClients(*rig_).size(), 1U);
+    EXPECT_NE(defaultRoutes(*rig_), "");
+    EXPECT_NE(netsh(*rig_, {"show", "config", "pc0"})
+                  .output.find("DHCP enabled:                         Yes"),
+              std::string::npos);
+
+    // Set DHCP leaves the lease alone, and so does turning coexistence off.
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    EXPECT_TRUE(coexistenceShown(*rig_, "enabled"));
+    const rig::RunResult disabled = setCoexistence(*rig_, "DISABLED");
+    EXPECT_EQ(disabled.status, 0);
+    EXPECT_EQ(disabled.output, "Ok.\n");
+    EXPECT_EQ(showInterface(*rig_).output, parametersReport(*rig_, "disabled"));
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{lease});
+}
+
+struct CoexistenceRefusal {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::string output;
+};
+
+void PrintTo(const CoexistenceRefusal &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CoexistenceRefused : public NetshSystem,
+                           public testing::WithParamInterface<CoexistenceRefusal> {};
+
+TEST_P(CoexistenceRefused, RecordsNothing) {
+    const rig::RunResult result = netsh(*rig_, GetParam().arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, GetParam().output);
+    EXPECT_TRUE(coexistenceShown(*rig_, "disabled"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoexistenceRefused,
+    testing::Values(
+        CoexistenceRefusal{"unknown_interface",
+                           {"set", "interface", "nosuch0", "dhcpstaticipcoexistence=enabled"},
+                           "There is no interface named \"nosuch0\".\n"},
+        CoexistenceRefusal{"bad_value",
+                           {"set", "interface", "pc0", "dhcpstaticipcoexistence=yes"},
+                           "\"yes\" is not an acceptable value for dhcpstaticipcoexistence. "
+                           "Usage: netsh interface ip set interface [interface=]NAME "
+                           "dhcpstaticipcoexistence=enabled|disabled\n"},
+        CoexistenceRefusal{"show_of_an_unknown_interface",
+                           {"show", "interface", "nosuch0"},
+                           "There is no interface named \"nosuch0\".\n"}),
+    [](const auto &info) { return info.param.name; });
+
+// A sweep from another namespace, or from this one, leaves the setting of an interface that is
+// still there, and takes that of one gone with its namespace or on its own.
+TEST_F(NetshSystem, CoexistenceStaysWhileItsInterfaceLivesAndIsSweptOnceItIsGone) {
+    auto second = std::make_unique<rig::Rig>();
+    ASSERT_EQ(setCoexistence(*second, "enabled").status, 0);
+    const std::string otherNamespace = stateDirectory(*second);
+    ASSERT_EQ(
+        rig_->runInPc({"ip", "link", "add", "cx0", "type", "veth", "peer", "name", "cx1"}).status,
+        0);
+    ASSERT_EQ(setCoexistence(*rig_, "enabled", "cx0").status, 0);
+    const std::string otherInterface = stateDirectory(*rig_, "cx0");
+
+    {
+        const rig::Rig third;
+        ASSERT_EQ(netsh(third, {"set", "address", "pc0", "dhcp"}).status, 0);
+    }
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    EXPECT_TRUE(coexistenceShown(*second, "enabled"));
+    EXPECT_TRUE(coexistenceShown(*rig_, "enabled", "cx0"));
+
+    second.reset();
+    ASSERT_EQ(rig_->runInPc({"ip", "link", "del", "cx0"}).status, 0);
+    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"}).status,
+              0);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(otherNamespace)) << otherNamespace;
+    EXPECT_FALSE(std::filesystem::exists(otherInterface)) << otherInterface;
 }
 
 } // namespace

@@ -257,6 +257,90 @@ TEST(WindowsNetshModel, NameBeyondAsciiListedProbedAndChanged) {
     EXPECT_EQ(kernelAddresses(name), (std::vector<std::string>{"10.79.0.1/24", "10.79.0.2/24"}));
 }
 
+/// What the model's "set interface" and "show interface" say in this run's display language.
+struct CoexistenceTexts {
+    QString ok;
+    QString line; // up to the value
+    QString enabled;
+    QString disabled;
+    QString parameterIncorrect;
+};
+
+const CoexistenceTexts &coexistenceTexts() {
+    static const CoexistenceTexts english{"Ok.", "DHCP/Static IP coexistence         : ", "enabled",
+                                          "disabled", "The parameter is incorrect."};
+    static const CoexistenceTexts german{"OK.",
+                                         "DHCP/Statische IP-Koexistenz       : ", "aktiviert",
+                                         "deaktiviert", "Falscher Parameter."};
+    return qEnvironmentVariable("MARO_NETSH_MODEL_LOCALE") == "de_DE" ? german : english;
+}
+
+hostshell::CommandResult netsh(const QStringList &arguments) {
+    return netconfig::systemHost().runCommand(QStringList{"netsh"} + arguments);
+}
+
+QString said(const hostshell::CommandResult &result) {
+    return hostshell::console_text(result.output).trimmed();
+}
+
+hostshell::CommandResult setCoexistence(const QString &value) {
+    return netsh({"interface", "ipv4", "set", "interface", "interface=" + PC,
+                  "dhcpstaticipcoexistence=" + value});
+}
+
+/// The value of the coexistence line of "show interface"; empty when it has none.
+QString coexistenceShown() {
+    const hostshell::CommandResult shown =
+        netsh({"interface", "ipv4", "show", "interface", "interface=" + PC});
+    EXPECT_TRUE(shown.ok) << said(shown).toStdString();
+    for (const QString &line : hostshell::console_text(shown.output).split("\r\n")) {
+        if (line.startsWith(coexistenceTexts().line)) {
+            return line.mid(coexistenceTexts().line.size());
+        }
+    }
+    return {};
+}
+
+TEST(WindowsNetshModel, CoexistenceSetShownAndRefusedWhereWindowsLacksIt) {
+    const CoexistenceTexts &say = coexistenceTexts();
+    const QString global = QString::fromWCharArray(netsh_model::GLOBAL);
+    // Whatever an earlier test left, each setting shows as set.
+    for (const auto &[value, shown] : {std::pair{"disabled", say.disabled},
+                                       {"ENABLED", say.enabled},
+                                       {"Disabled", say.disabled}}) {
+        const hostshell::CommandResult set = setCoexistence(value);
+        EXPECT_TRUE(set.ok) << value;
+        EXPECT_EQ(said(set), say.ok);
+        EXPECT_EQ(coexistenceShown(), shown);
+    }
+    EXPECT_TRUE(
+        netsh({"interface", "ip", "set", "interface", PC, "dhcpstaticipcoexistence=enabled"}).ok);
+    EXPECT_EQ(coexistenceShown(), say.enabled);
+
+    const hostshell::CommandResult bad = setCoexistence("on");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(said(bad), say.parameterIncorrect);
+    const hostshell::CommandResult unknown = netsh(
+        {"interface", "ipv4", "set", "interface", "missing0", "dhcpstaticipcoexistence=enabled"});
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(said(unknown), refusals().elementNotFound);
+    setSwitch(global, netsh_model::ELEVATED, false);
+    const hostshell::CommandResult denied = setCoexistence("disabled");
+    setSwitch(global, netsh_model::ELEVATED, true);
+    EXPECT_FALSE(denied.ok);
+    EXPECT_EQ(said(denied), refusals().elevation);
+    EXPECT_EQ(coexistenceShown(), say.enabled);
+
+    // An older Windows knows no such setting, and shows none.
+    setSwitch(global, netsh_model::COEXISTENCE_SUPPORTED, false);
+    const hostshell::CommandResult older = setCoexistence("disabled");
+    const QString olderShown = coexistenceShown();
+    setSwitch(global, netsh_model::COEXISTENCE_SUPPORTED, true);
+    EXPECT_FALSE(older.ok);
+    EXPECT_EQ(olderShown, QString());
+    EXPECT_TRUE(setCoexistence("disabled").ok);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {

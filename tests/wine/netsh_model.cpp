@@ -13,13 +13,20 @@
 // - "set address NAME dhcp" drops the static addresses and starts DHCP;
 // - "The object already exists.", "Element not found.", "DHCP is already enabled on this
 //   interface." and the elevation message in English; the first two and the elevation message
-//   in German.
+//   in German;
+// - "set interface [interface=]NAME dhcpstaticipcoexistence=enabled|disabled" answering "Ok.",
+//   and the English layout of "show interface" with its "DHCP/Static IP coexistence" line.
 // The model's own, from no capture: the German labels of a DHCP interface's report, of the
 // gateway lines and their column; the German "DHCP already enabled" text; "Element not found."
 // for deleting an address the interface lacks and for "show config" of an unknown name; "The
 // parameter is incorrect." for an address or mask that does not parse; the German "command not
 // found" text; the empty line after a change that worked; the interface metric 25 and gateway
-// metric 0.
+// metric 0; the German "OK." of "set interface" and every German text of "show interface"
+// (heading, labels, "verbunden"/"getrennt", "aktiviert"/"deaktiviert"); "The parameter is
+// incorrect." for a coexistence value other than enabled or disabled and for an older Windows
+// that lacks the setting, and no coexistence line in its "show interface"; "Element not found."
+// for "set interface" and "show interface" of an unknown name; which lines "show interface"
+// leaves out (all but IfIndex, State, Metric, Link MTU and the coexistence line).
 
 #include "netsh_model_state.h"
 #include "wine_unix.h"
@@ -65,6 +72,18 @@ struct Texts {
     const wchar_t *elevation;
     const wchar_t *parameterIncorrect;
     const wchar_t *commandNotFound; // the command follows
+    const wchar_t *ok;
+    const wchar_t *parametersHeading; // "%s" stands for the name
+    const wchar_t *ifIndex;
+    const wchar_t *state;
+    const wchar_t *connected;
+    const wchar_t *disconnected;
+    const wchar_t *metric;
+    const wchar_t *linkMtu;
+    const wchar_t *bytes;
+    const wchar_t *coexistence;
+    const wchar_t *enabled;
+    const wchar_t *disabled;
 };
 
 constexpr Texts ENGLISH{
@@ -91,6 +110,18 @@ constexpr Texts ENGLISH{
     L"The requested operation requires elevation (Run as administrator).",
     L"The parameter is incorrect.",
     L"The following command was not found:",
+    L"Ok.",
+    L"Interface %s Parameters",
+    L"IfIndex",
+    L"State",
+    L"connected",
+    L"disconnected",
+    L"Metric",
+    L"Link MTU",
+    L"bytes",
+    L"DHCP/Static IP coexistence",
+    L"enabled",
+    L"disabled",
 };
 
 constexpr Texts GERMAN{
@@ -118,10 +149,24 @@ constexpr Texts GERMAN{
     L"Administrator ausf\u00fchren).",
     L"Falscher Parameter.",
     L"Der folgende Befehl wurde nicht gefunden:",
+    L"OK.",
+    L"Parameter der Schnittstelle %s",
+    L"IfIndex",
+    L"Status",
+    L"verbunden",
+    L"getrennt",
+    L"Metrik",
+    L"Verbindungs-MTU",
+    L"Bytes",
+    L"DHCP/Statische IP-Koexistenz",
+    L"aktiviert",
+    L"deaktiviert",
 };
 
 // The value column of the report, counted from the start of the line.
 constexpr std::size_t VALUE_COLUMN = 42;
+// "show interface" pads its labels to this width, then writes ": ".
+constexpr std::size_t PARAMETER_LABEL_WIDTH = 35;
 
 const Texts &texts() {
     static const Texts &chosen =
@@ -140,6 +185,12 @@ void labelled(const std::wstring &label, const std::wstring &value) {
     std::wstring field = L"    " + label + L':';
     field.resize(std::max(VALUE_COLUMN, field.size() + 1), L' ');
     line(field + value);
+}
+
+void parameter(const std::wstring &label, const std::wstring &value) {
+    std::wstring field = label;
+    field.resize(std::max(PARAMETER_LABEL_WIDTH, field.size() + 1), L' ');
+    line(field + L": " + value);
 }
 
 /// Further values of a label, each on a line of its own in the value column.
@@ -225,6 +276,16 @@ public:
     }
 
     bool exists(const std::wstring &name) const { return run({L"exists", name}).has_value(); }
+
+    /// The interface's index, MTU and whether it is connected, as words; empty when unknown.
+    std::vector<std::wstring> link(const std::wstring &name) const {
+        std::wistringstream words(fromUtf8(run({L"link", name}).value_or("")));
+        std::vector<std::wstring> found;
+        for (std::wstring word; words >> word;) {
+            found.push_back(word);
+        }
+        return found.size() == 3 ? found : std::vector<std::wstring>();
+    }
 
     KernelView view(const std::wstring &name) const {
         KernelView found;
@@ -362,6 +423,78 @@ int setDhcp(const Kernel &kernel, const std::wstring &name) {
     return finish(0);
 }
 
+bool coexistenceSupported() {
+    return netsh_model::flag(netsh_model::GLOBAL, netsh_model::COEXISTENCE_SUPPORTED, true);
+}
+
+int showInterface(const Kernel &kernel, const std::wstring &name) {
+    const Texts &t = texts();
+    const std::vector<std::wstring> link = kernel.link(name);
+    if (link.empty()) {
+        return fail(t.elementNotFound);
+    }
+    std::wstring heading = t.parametersHeading;
+    heading.replace(heading.find(L"%s"), 2, name);
+    line(L"");
+    line(heading);
+    line(std::wstring(46, L'-'));
+    parameter(t.ifIndex, link[0]);
+    parameter(t.state, link[2] == L"connected" ? t.connected : t.disconnected);
+    parameter(t.metric, L"25");
+    parameter(t.linkMtu, link[1] + L' ' + t.bytes);
+    if (coexistenceSupported()) {
+        parameter(t.coexistence, netsh_model::flag(name, netsh_model::COEXISTENCE, false)
+                                     ? t.enabled
+                                     : t.disabled);
+    }
+    line(L"");
+    return finish(0);
+}
+
+// value is the dhcpstaticipcoexistence tag's, in lower case.
+int setInterface(const Kernel &kernel, const std::wstring &name, const std::wstring &value) {
+    const Texts &t = texts();
+    if (!coexistenceSupported() || (value != L"enabled" && value != L"disabled")) {
+        return fail(t.parameterIncorrect);
+    }
+    if (!netsh_model::flag(netsh_model::GLOBAL, netsh_model::ELEVATED, true)) {
+        return fail(t.elevation);
+    }
+    if (!kernel.exists(name)) {
+        return fail(t.elementNotFound);
+    }
+    netsh_model::setFlag(name, netsh_model::COEXISTENCE, value == L"enabled");
+    line(t.ok);
+    return finish(0);
+}
+
+/// The interface and the coexistence setting of "set interface" and "show interface": the
+/// interface in its place or tagged, the setting tagged; tags and values in any case.
+struct InterfaceParameters {
+    std::optional<std::wstring> name;
+    std::optional<std::wstring> coexistence; // in lower case
+    bool understood = true;
+};
+
+InterfaceParameters interfaceParameters(const std::vector<std::wstring> &arguments) {
+    InterfaceParameters found;
+    for (std::size_t i = 4; i < arguments.size(); ++i) {
+        const std::size_t equals = arguments[i].find(L'=');
+        const std::wstring tag =
+            equals == std::wstring::npos ? std::wstring() : lower(arguments[i].substr(0, equals));
+        const std::wstring value =
+            equals == std::wstring::npos ? arguments[i] : arguments[i].substr(equals + 1);
+        if (((tag.empty() && i == 4) || tag == L"interface") && !found.name) {
+            found.name = value;
+        } else if (tag == L"dhcpstaticipcoexistence" && !found.coexistence) {
+            found.coexistence = lower(value);
+        } else {
+            found.understood = false;
+        }
+    }
+    return found;
+}
+
 std::wstring environment(const wchar_t *name) {
     wchar_t value[MAX_PATH];
     const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
@@ -398,6 +531,16 @@ int main() {
     const bool add = is(L"add", L"address", 7);
     const bool remove = is(L"delete", L"address", 6);
     const bool dhcp = is(L"set", L"address", 6) && words[5] == L"dhcp";
+    const bool setParameters = is(L"set", L"interface", 6);
+    const bool showParameters = is(L"show", L"interface", 5);
+    if (setParameters || showParameters) {
+        const InterfaceParameters given = interfaceParameters(arguments);
+        if (!given.understood || !given.name || given.coexistence.has_value() != setParameters) {
+            return fail(texts().parameterIncorrect);
+        }
+        return setParameters ? setInterface(kernel, *given.name, *given.coexistence)
+                             : showInterface(kernel, *given.name);
+    }
     if (!show && !add && !remove && !dhcp) {
         std::wstring command;
         for (const std::wstring &argument : arguments) {

@@ -3,6 +3,7 @@
 # network namespace it runs in, through iproute2 and busybox udhcpc.
 #
 #   netsh_model_kernel.sh exists NAME         exit 0 when the interface exists
+#   netsh_model_kernel.sh link NAME           "INDEX MTU connected|disconnected"
 #   netsh_model_kernel.sh addresses NAME DIR  "address ADDR/PREFIX static|dhcp" lines, then
 #                                             "gateway ADDR" and "dns ADDR..." (the lease's)
 #   netsh_model_kernel.sh add NAME ADDR/PREFIX
@@ -24,6 +25,15 @@ withdraw() {
 case $1 in
 exists)
     ip link show dev "$2" >/dev/null 2>&1
+    ;;
+link)
+    # "INDEX: NAME: <FLAGS> mtu MTU ...": connected is up with a carrier.
+    ip -o link show dev "$2" | awk '{
+        sub(":", "", $1)
+        for (i = 1; i < NF; i++) if ($i == "mtu") mtu = $(i + 1)
+        state = $3 ~ /[<,]UP[,>]/ && $3 ~ /LOWER_UP/ ? "connected" : "disconnected"
+        print $1, mtu, state
+    }'
     ;;
 addresses)
     ip -4 -o address show dev "$2" | awk '{

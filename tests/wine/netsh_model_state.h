@@ -13,9 +13,13 @@ inline constexpr wchar_t GLOBAL[] = L"netsh";
 
 /// Global: whether the caller counts as elevated (default yes). Off, every change is refused.
 inline constexpr wchar_t ELEVATED[] = L"elevated";
+/// Global: whether Windows has "DHCP/static IP coexistence" (default yes). Off, the model is an
+/// older Windows: "set interface" refuses the setting and "show interface" has no line for it.
+inline constexpr wchar_t COEXISTENCE_SUPPORTED[] = L"coexistencesupported";
 /// Per interface: whether it is on DHCP (default no).
 inline constexpr wchar_t DHCP[] = L"dhcp";
 /// Per interface: Windows' "DHCP/static IP coexistence" (default off): an add keeps the lease.
+/// "set interface ... dhcpstaticipcoexistence=" sets it.
 inline constexpr wchar_t COEXISTENCE[] = L"coexistence";
 /// Per interface: the DNS servers set by hand, blank-separated (default none).
 inline constexpr wchar_t DNS_SERVERS[] = L"dns";

@@ -154,14 +154,21 @@ void runTypicalRequest(const World &world) {
         << window.entry().toStdString();
     EXPECT_TRUE(window.entryChecked());
 
-    // 2. Add IP with the defaults: the static address joins the lease.
+    const auto coexistence = [&] { return netconfig::readCoexistence(host, name); };
+    ASSERT_EQ(coexistence(), netconfig::Coexistence::Off);
+
+    // 2. Add IP with the defaults: the static address joins the lease, and the interface stays
+    // on DHCP with coexistence on.
     window.click("addButton");
     EXPECT_EQ(window.colour("localIpLabel"), QColor(Qt::black));
     EXPECT_EQ(window.colour("localMaskLabel"), QColor(Qt::black));
     EXPECT_TRUE(window.entry().contains(" 192.168.188.250 ")) << window.entry().toStdString();
     EXPECT_TRUE(window.entry().contains(" " + lease + " ")) << window.entry().toStdString();
+    EXPECT_TRUE(window.entry().endsWith(netconfig::DHCP_MARK)) << window.entry().toStdString();
     EXPECT_EQ(kernel(), (std::vector<std::string>{leaseWithPrefix, "192.168.188.250/24"}));
-    EXPECT_TRUE(window.status().contains("192.168.188.250")) << window.status().toStdString();
+    EXPECT_EQ(window.status(),
+              "Added 192.168.188.250/255.255.255.0 to " + name + "; it stays on DHCP.");
+    EXPECT_EQ(coexistence(), netconfig::Coexistence::On);
 
     // 3. Connect to AP: the browser is handed the page and fetches it from the access point.
     window.click("launchButton");
@@ -181,11 +188,15 @@ void runTypicalRequest(const World &world) {
     EXPECT_EQ(kernel(), (std::vector<std::string>{leaseWithPrefix, "192.168.188.250/24"}));
     EXPECT_TRUE(window.status().contains("already exists")) << window.status().toStdString();
 
-    // 5. Delete IP of the static address; then the last address cannot be deleted.
+    // 5. Delete IP of the static address, which leaves DHCP only; then the last address cannot
+    // be deleted.
     window.click("deleteButton");
     EXPECT_FALSE(window.entry().contains("192.168.188.250")) << window.entry().toStdString();
     EXPECT_EQ(kernel(), std::vector<std::string>{leaseWithPrefix});
     const QString afterDelete = window.status();
+    EXPECT_EQ(afterDelete,
+              "Deleted 192.168.188.250 from " + name + ", which is on DHCP only again.");
+    EXPECT_EQ(coexistence(), netconfig::Coexistence::Off);
     window.click("deleteButton");
     EXPECT_EQ(kernel(), std::vector<std::string>{leaseWithPrefix});
     EXPECT_NE(window.status(), afterDelete);
@@ -198,7 +209,8 @@ void runTypicalRequest(const World &world) {
     EXPECT_EQ(kernel(), std::vector<std::string>{leaseWithPrefix});
     EXPECT_TRUE(matches(name + " \\( " + LEASE + " \\)  \\[DHCP\\] ", window.entry()))
         << window.entry().toStdString();
-    EXPECT_TRUE(window.status().contains("DHCP")) << window.status().toStdString();
+    EXPECT_EQ(window.status(), name + " is on DHCP only again: removed 192.168.188.250.");
+    EXPECT_EQ(coexistence(), netconfig::Coexistence::Off);
     expectOwnClient();
 }
 

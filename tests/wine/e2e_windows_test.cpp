@@ -178,13 +178,58 @@ QString text(const char *status) {
     return QString::fromUtf8(status);
 }
 
-TEST(WindowsNetshModel, DhcpInterfaceThroughAddDeleteAndSetDhcp) {
+void setGlobalSwitch(const wchar_t *key, bool on) {
+    setSwitch(QString::fromWCharArray(netsh_model::GLOBAL), key, on);
+}
+
+TEST(WindowsNetshModel, DhcpInterfaceStaysOnDhcpBesideAnAddedAddress) {
     const netconfig::Host host = netconfig::systemHost();
-    const Refusals &say = refusals();
+    setSwitch(PC, netsh_model::COEXISTENCE, false);
     ASSERT_TRUE(netconfig::enableDHCP(host, PC).ok);
     const QString lease = leaseOn(PC);
     ASSERT_FALSE(lease.isEmpty()) << "no lease on " << PC.toStdString();
+    const std::string leaseDynamic = lease.toStdString() + "/24 dynamic";
+    const e2e::Window window;
+    window.select(PC);
+    EXPECT_TRUE(listed(window, PC, {lease}, true)) << window.entryOf(PC).toStdString();
+
+    // Add IP with the defaults turns coexistence on first: the lease stays a lease beside the
+    // new address, and nothing is put back.
+    window.click("addButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_ADDED_STAYS_ON_DHCP).arg(ADDRESS, MASK, PC));
+    EXPECT_TRUE(listed(window, PC, {lease, ADDRESS}, true)) << window.entryOf(PC).toStdString();
+    EXPECT_EQ(kernelAddresses(PC), (std::vector<std::string>{leaseDynamic, "192.168.188.250/24"}));
+    EXPECT_EQ(netconfig::readCoexistence(host, PC), netconfig::Coexistence::On);
+    window.click("addButton");
+    EXPECT_EQ(window.status(),
+              text(maro::STATUS_ADD_FAILED).arg(ADDRESS, MASK, PC, refusals().objectExists));
+
+    // Set DHCP leaves DHCP only, with coexistence off as it was.
+    window.click("dhcpButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_DHCP_ONLY_AGAIN).arg(PC, ADDRESS));
+    EXPECT_TRUE(listed(window, PC, {lease}, true)) << window.entryOf(PC).toStdString();
+    EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{leaseDynamic});
+    EXPECT_EQ(netconfig::readCoexistence(host, PC), netconfig::Coexistence::Off);
+
+    // So does Delete IP of the one address added beside the lease.
+    window.click("addButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_ADDED_STAYS_ON_DHCP).arg(ADDRESS, MASK, PC));
+    window.click("deleteButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_DELETED_DHCP_ONLY).arg(ADDRESS, PC));
+    EXPECT_TRUE(listed(window, PC, {lease}, true)) << window.entryOf(PC).toStdString();
+    EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{leaseDynamic});
+    EXPECT_EQ(netconfig::readCoexistence(host, PC), netconfig::Coexistence::Off);
+}
+
+TEST(WindowsNetshModel, WindowsWithoutCoexistenceGetsTheLeaseBackAsStatic) {
+    const netconfig::Host host = netconfig::systemHost();
+    const Refusals &say = refusals();
+    // On DHCP already where the test before left it so.
+    netconfig::enableDHCP(host, PC);
+    const QString lease = leaseOn(PC);
+    ASSERT_FALSE(lease.isEmpty()) << "no lease on " << PC.toStdString();
     const std::string leaseStatic = lease.toStdString() + "/24";
+    setGlobalSwitch(netsh_model::COEXISTENCE_SUPPORTED, false);
     const e2e::Window window;
     window.select(PC);
     EXPECT_TRUE(listed(window, PC, {lease}, true)) << window.entryOf(PC).toStdString();
@@ -217,26 +262,31 @@ TEST(WindowsNetshModel, DhcpInterfaceThroughAddDeleteAndSetDhcp) {
     EXPECT_TRUE(listed(window, PC, {renewed}, true)) << window.entryOf(PC).toStdString();
     window.click("dhcpButton");
     EXPECT_EQ(window.status(), text(maro::STATUS_DHCP_FAILED).arg(PC, say.dhcpAlreadyEnabled));
+    setGlobalSwitch(netsh_model::COEXISTENCE_SUPPORTED, true);
 
-    // With DHCP/static coexistence the lease stays beside the new address.
+    // Coexistence the administrator turned on stays on after the way back.
     setSwitch(PC, netsh_model::COEXISTENCE, true);
     window.click("addButton");
-    EXPECT_EQ(window.status(), text(maro::STATUS_ADDED).arg(ADDRESS, MASK, PC));
+    EXPECT_EQ(window.status(), text(maro::STATUS_ADDED_STAYS_ON_DHCP).arg(ADDRESS, MASK, PC));
     EXPECT_TRUE(listed(window, PC, {renewed, ADDRESS}, true)) << window.entryOf(PC).toStdString();
     EXPECT_EQ(kernelAddresses(PC), (std::vector<std::string>{renewed.toStdString() + "/24 dynamic",
                                                              "192.168.188.250/24"}));
 
     // Not elevated: every change is refused, and the refusal reaches the status line intact.
-    setSwitch(QString::fromWCharArray(netsh_model::GLOBAL), netsh_model::ELEVATED, false);
+    setGlobalSwitch(netsh_model::ELEVATED, false);
     window.click("deleteButton");
     EXPECT_EQ(window.status(), text(maro::STATUS_DELETE_FAILED).arg(ADDRESS, PC, say.elevation));
     EXPECT_EQ(kernelAddresses(PC).size(), 2u);
-    setSwitch(QString::fromWCharArray(netsh_model::GLOBAL), netsh_model::ELEVATED, true);
+    setGlobalSwitch(netsh_model::ELEVATED, true);
 
     // DNS servers set by hand leave a DHCP interface on DHCP.
     netsh_model::setText(PC.toStdWString(), netsh_model::DNS_SERVERS, L"192.168.188.253 1.1.1.1");
     window.click("refreshButton");
     EXPECT_TRUE(listed(window, PC, {renewed, ADDRESS}, true)) << window.entryOf(PC).toStdString();
+
+    window.click("dhcpButton");
+    EXPECT_EQ(window.status(), text(maro::STATUS_DHCP_ONLY_AGAIN).arg(PC, ADDRESS));
+    EXPECT_EQ(netconfig::readCoexistence(host, PC), netconfig::Coexistence::On);
 
     const hostshell::CommandResult unknown = netconfig::enableDHCP(host, "missing0");
     EXPECT_FALSE(unknown.ok);

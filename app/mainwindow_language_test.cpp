@@ -6,7 +6,9 @@
 #include "translations.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <functional>
@@ -229,6 +232,11 @@ Step inWorld(std::function<void(FakeNetsh &)> change, const char *status = "") {
 }
 
 const Walk WALKS[] = {
+    {.name = "BesideAnInterfaceThatIsDown",
+     .interfaces = {ETH0,
+                    {.name = "wlan0", .up = false, .ipv4 = {{"192.168.0.17", "255.255.255.0"}}}},
+     .steps = {click("addButton", "192.168.188.250/255.255.255.0 wurde eth0 hinzugefügt."),
+               click("deleteButton", "192.168.188.250 wurde von eth0 entfernt.")}},
     {.name = "AddressCommands",
      .interfaces = {ETH0},
      .steps =
@@ -369,6 +377,15 @@ TEST_P(GermanWalk, EveryTextOfTheWindowIsGerman) {
                 << "step " << i << ": " << status().toStdString();
         }
         expectGerman("after step " + std::to_string(i) + ", \"" + status().toStdString() + '"');
+    }
+    // The window as the walk left it, for the documentation.
+    if (const QByteArray shots = qgetenv("MARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        const QString file =
+            QDir(QString::fromLocal8Bit(shots))
+                .filePath(QStringLiteral("de-%1.png").arg(QString::fromUtf8(c.name)));
+        // In the colours users see, not in this test's own text colour.
+        window->setPalette(QApplication::style()->standardPalette());
+        EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -434,6 +435,15 @@ protected:
 };
 
 TEST_F(SourceTexts, UnderEnglish) {
+    expectSourceTexts("en");
+}
+
+// A user who ranks English first reads English, though a language the window speaks follows.
+TEST_F(SourceTexts, UnderEnglishRankedAboveGerman) {
+    const QStringList languages = QLocale::system().uiLanguages();
+    ASSERT_TRUE(std::any_of(languages.begin(), languages.end(), [](const QString &language) {
+        return language.startsWith(u"de");
+    })) << languages.join(u' ').toStdString();
     expectSourceTexts("en");
 }
 

@@ -1,6 +1,7 @@
 #include "jobs.h"
 
 #include "texts.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QThread>
@@ -16,7 +17,7 @@ namespace {
 constexpr std::chrono::milliseconds SETTLE_TIME{250};
 
 QString unexpectedError(const std::exception &error) {
-    return QString::fromUtf8(STATUS_UNEXPECTED_ERROR).arg(QString::fromLocal8Bit(error.what()));
+    return translated(STATUS_UNEXPECTED_ERROR).arg(QString::fromLocal8Bit(error.what()));
 }
 
 /// Runs work on a new thread owned by parent; finished runs on parent's thread once it has
@@ -91,7 +92,7 @@ void Jobs::reportError(const std::exception &error) {
 
 void Jobs::startUp(netconfig::InterfaceLists reading) {
     startUpReading_ = std::move(reading);
-    markBusy(QString::fromUtf8(STATUS_PROBING));
+    markBusy(translated(STATUS_PROBING));
 }
 
 void Jobs::runStartUp() {
@@ -108,10 +109,10 @@ bool Jobs::refresh() {
     if (busy_) {
         return false;
     }
-    begin(QString::fromUtf8(STATUS_REFRESHING));
+    begin(translated(STATUS_REFRESHING));
     step([this] {
         probe(netconfig::getNetInterfacesUnprobed(host_), [this] {
-            report(QString::fromUtf8(STATUS_REFRESHED));
+            report(translated(STATUS_REFRESHED));
             end();
         });
     });
@@ -163,7 +164,7 @@ void Jobs::startCheck(std::function<void()> work, std::function<void()> deliver)
 bool Jobs::requestClose() {
     if (worker_ != nullptr) {
         closeRequested_ = true;
-        report(QString::fromUtf8(STATUS_CLOSING));
+        report(translated(STATUS_CLOSING));
         return false;
     }
     delete probes_;

@@ -4,6 +4,7 @@
 #include "address_keys.h"
 #include "resources.h"
 #include "texts.h"
+#include "translations.h"
 #include "validation.h"
 
 #include <QAbstractEventDispatcher>
@@ -116,7 +117,7 @@ QString entryText(const QString &name, const QString &info) {
 /// A failed command's own message on one line, or a note that it gave none.
 QString commandMessage(const hostshell::CommandResult &result) {
     const QString message = hostshell::console_text(result.output).simplified();
-    return message.isEmpty() ? QString::fromUtf8(STATUS_NO_MESSAGE) : message;
+    return message.isEmpty() ? translated(STATUS_NO_MESSAGE) : message;
 }
 
 /// What Add IP did to the interface, on one line: the addresses the add cost it are named, and
@@ -124,20 +125,20 @@ QString commandMessage(const hostshell::CommandResult &result) {
 QString addReport(const netconfig::AddOutcome &outcome, const QString &address, const QString &mask,
                   const QString &name, bool wasDhcp) {
     if (outcome.keptDhcp) {
-        return QString::fromUtf8(STATUS_ADDED_STAYS_ON_DHCP).arg(address, mask, name);
+        return translated(STATUS_ADDED_STAYS_ON_DHCP).arg(address, mask, name);
     }
     if (outcome.lost.isEmpty()) {
-        return outcome.result.ok ? QString::fromUtf8(STATUS_ADDED).arg(address, mask, name)
-                                 : QString::fromUtf8(STATUS_ADD_FAILED)
+        return outcome.result.ok ? translated(STATUS_ADDED).arg(address, mask, name)
+                                 : translated(STATUS_ADD_FAILED)
                                        .arg(address, mask, name, commandMessage(outcome.result));
     }
     const QString separator = QStringLiteral(", ");
     if (!outcome.result.ok) {
-        return QString::fromUtf8(STATUS_PUT_BACK_FAILED)
+        return translated(STATUS_PUT_BACK_FAILED)
             .arg(address, mask, name, outcome.lost.mid(outcome.putBack.size()).join(separator),
                  commandMessage(outcome.result));
     }
-    return QString::fromUtf8(wasDhcp ? STATUS_ADDED_PUT_BACK_OFF_DHCP : STATUS_ADDED_PUT_BACK)
+    return translated(wasDhcp ? STATUS_ADDED_PUT_BACK_OFF_DHCP : STATUS_ADDED_PUT_BACK)
         .arg(address, mask, name, outcome.putBack.join(separator));
 }
 
@@ -145,14 +146,14 @@ QString addReport(const netconfig::AddOutcome &outcome, const QString &address, 
 /// again once they are gone.
 QString dhcpReport(const netconfig::DhcpOutcome &outcome, const QString &name) {
     if (outcome.besideLease) {
-        return outcome.result.ok ? QString::fromUtf8(STATUS_DHCP_ONLY_AGAIN)
-                                       .arg(name, outcome.removed.join(QStringLiteral(", ")))
-                                 : QString::fromUtf8(STATUS_DHCP_ONLY_FAILED)
-                                       .arg(name, commandMessage(outcome.result));
+        return outcome.result.ok
+                   ? translated(STATUS_DHCP_ONLY_AGAIN)
+                         .arg(name, outcome.removed.join(QStringLiteral(", ")))
+                   : translated(STATUS_DHCP_ONLY_FAILED).arg(name, commandMessage(outcome.result));
     }
     return outcome.result.ok
-               ? QString::fromUtf8(STATUS_DHCP_SET).arg(name)
-               : QString::fromUtf8(STATUS_DHCP_FAILED).arg(name, commandMessage(outcome.result));
+               ? translated(STATUS_DHCP_SET).arg(name)
+               : translated(STATUS_DHCP_FAILED).arg(name, commandMessage(outcome.result));
 }
 
 /// The caption as the status line names the field: "Access Point IP:" becomes "Access Point IP".
@@ -172,14 +173,13 @@ struct Reach {
 
 QString foundText(const QList<netconfig::ApCandidate> &found, const QString &address) {
     const netconfig::ApCandidate &best = found.first();
-    QString text =
-        !best.localAddress.isEmpty()
-            ? QString::fromUtf8(STATUS_FOUND_IN_ANOTHER_SUBNET)
-                  .arg(address, best.address, best.localAddress)
-            : QString::fromUtf8(best.webPage ? STATUS_FOUND_WEB_PAGE : STATUS_FOUND_NO_WEB_PAGE)
-                  .arg(address, best.address);
+    QString text = !best.localAddress.isEmpty()
+                       ? translated(STATUS_FOUND_IN_ANOTHER_SUBNET)
+                             .arg(address, best.address, best.localAddress)
+                       : translated(best.webPage ? STATUS_FOUND_WEB_PAGE : STATUS_FOUND_NO_WEB_PAGE)
+                             .arg(address, best.address);
     if (found.size() > 1) {
-        text += QString::fromUtf8(STATUS_FOUND_MORE).arg(found.size() - 1);
+        text += u' ' + translated(STATUS_FOUND_MORE, static_cast<int>(found.size() - 1));
     }
     return text;
 }
@@ -188,21 +188,21 @@ QString reachText(const Reach &reach, const QString &name, const QString &addres
     const netconfig::ApCheck &check = reach.check;
     switch (check.reach) {
     case netconfig::ApReach::NoAddressInSubnet:
-        return QString::fromUtf8(STATUS_REACH_NO_ADDRESS).arg(name, check.subnet);
+        return translated(STATUS_REACH_NO_ADDRESS).arg(name, check.subnet);
     case netconfig::ApReach::NoLink:
-        return QString::fromUtf8(STATUS_REACH_NO_LINK).arg(name);
+        return translated(STATUS_REACH_NO_LINK).arg(name);
     case netconfig::ApReach::NoWebServer:
-        return QString::fromUtf8(STATUS_REACH_NO_WEB_SERVER).arg(address, name);
+        return translated(STATUS_REACH_NO_WEB_SERVER).arg(address, name);
     case netconfig::ApReach::Reachable:
-        return QString::fromUtf8(STATUS_REACH_OK).arg(address, name);
+        return translated(STATUS_REACH_OK).arg(address, name);
     case netconfig::ApReach::NoAnswer:
         break;
     }
     if (!check.answeringInterface.isEmpty()) {
-        return QString::fromUtf8(STATUS_REACH_ANSWERS_ELSEWHERE)
+        return translated(STATUS_REACH_ANSWERS_ELSEWHERE)
             .arg(address, name, check.answeringInterface);
     }
-    return reach.found.isEmpty() ? QString::fromUtf8(STATUS_REACH_NO_ANSWER).arg(address, name)
+    return reach.found.isEmpty() ? translated(STATUS_REACH_NO_ANSWER).arg(address, name)
                                  : foundText(reach.found, address);
 }
 
@@ -215,7 +215,7 @@ QFrame *raisedPanel(const char *name) {
 }
 
 QPushButton *button(const char *name, const char *text) {
-    auto *pushButton = new QPushButton(QString::fromUtf8(text));
+    auto *pushButton = new QPushButton(translated(text));
     pushButton->setObjectName(QString::fromUtf8(name));
     pushButton->setAccessibleName(pushButton->text());
     return pushButton;
@@ -293,7 +293,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 QWidget *MainWindow::createTitleFrame() {
     auto *titleFrame = new QFrame;
     titleFrame->setObjectName(QStringLiteral("titleFrame"));
-    auto *mainText = new QLabel(QString::fromUtf8(TEXT_INSTRUCTIONS));
+    auto *mainText = new QLabel(translated(TEXT_INSTRUCTIONS));
     mainText->setObjectName(QStringLiteral("mainText"));
     QPushButton *refreshButton = button("refreshButton", TEXT_REFRESH);
     connectCommand(refreshButton, [this] { updateInterfacesInfo(); });
@@ -308,7 +308,7 @@ QWidget *MainWindow::createTitleFrame() {
 }
 
 QLabel *MainWindow::createRadioButtonLabel() {
-    auto *radioButtonLabel = new QLabel(QString::fromUtf8(TEXT_AVAILABLE_INTERFACES));
+    auto *radioButtonLabel = new QLabel(translated(TEXT_AVAILABLE_INTERFACES));
     radioButtonLabel->setObjectName(QStringLiteral("radioButtonLabel"));
     QFont heading(QStringLiteral("Helvetica"), 11);
     heading.setStyleHint(QFont::SansSerif); // where no Helvetica is installed
@@ -406,7 +406,7 @@ QFrame *MainWindow::createAddressRow(const AddressRowSetup &setup, AddressRow &r
     layout->setContentsMargins(CAPTION_PAD_X, ADDRESS_PAD_Y, FIELD_PAD_X, ADDRESS_PAD_Y);
     layout->setSpacing(0);
 
-    row.caption = new QLabel(QString::fromUtf8(setup.captionText));
+    row.caption = new QLabel(translated(setup.captionText));
     row.caption->setObjectName(QString::fromUtf8(setup.captionName));
     row.caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (setup.captionWidth > 0) {
@@ -422,7 +422,7 @@ QFrame *MainWindow::createAddressRow(const AddressRowSetup &setup, AddressRow &r
         field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         layout->addWidget(field);
         row.fields.at(i) = field;
-        field->setAccessibleName(QString::fromUtf8(ACCESSIBLE_ADDRESS_FIELD)
+        field->setAccessibleName(translated(ACCESSIBLE_ADDRESS_FIELD)
                                      .arg(fieldName(row.caption))
                                      .arg(i + 1)
                                      .arg(row.fields.size()));
@@ -499,7 +499,7 @@ QFrame *MainWindow::createLogoFrame() {
 QLabel *MainWindow::createStatusLabel() {
     statusLabel_ = new QLabel;
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
-    statusLabel_->setAccessibleName(QString::fromUtf8(ACCESSIBLE_STATUS));
+    statusLabel_->setAccessibleName(translated(ACCESSIBLE_STATUS));
     statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusLabel_->setContentsMargins(LIST_PAD_X, 0, LIST_PAD_X, STATUS_PAD_BOTTOM);
@@ -552,9 +552,8 @@ void MainWindow::rewriteEntries(const netconfig::InterfaceLists &fresh) {
         }
     }
     if (!newcomers.isEmpty()) {
-        report(
-            QString::fromUtf8(newcomers.size() == 1 ? STATUS_NEW_INTERFACE : STATUS_NEW_INTERFACES)
-                .arg(newcomers.join(QStringLiteral(", "))));
+        report(translated(newcomers.size() == 1 ? STATUS_NEW_INTERFACE : STATUS_NEW_INTERFACES)
+                   .arg(newcomers.join(QStringLiteral(", "))));
     }
 }
 
@@ -565,7 +564,7 @@ bool MainWindow::launchWebBrowser() {
     const QString address = apIp_.dottedText();
     const bool opened = launchBrowser_(address);
     const QString launched =
-        QString::fromUtf8(opened ? STATUS_BROWSER_OPENED : STATUS_BROWSER_FAILED).arg(address);
+        translated(opened ? STATUS_BROWSER_OPENED : STATUS_BROWSER_FAILED).arg(address);
     report(launched);
     checkAccessPoint(address, opened ? QString() : launched + u' ');
     return opened;
@@ -614,7 +613,7 @@ void MainWindow::takeFound(const netconfig::ApCandidate &best) {
 
 void MainWindow::addIp() {
     if (var() == 0) {
-        report(QString::fromUtf8(STATUS_NO_INTERFACE));
+        report(translated(STATUS_NO_INTERFACE));
         return;
     }
     const QString name = selectedInterfaceName();
@@ -624,7 +623,7 @@ void MainWindow::addIp() {
     }
     const QString address = localIp_.dottedText();
     const QString mask = localMask_.dottedText();
-    const QString running = QString::fromUtf8(STATUS_ADDING).arg(address, mask, name);
+    const QString running = translated(STATUS_ADDING).arg(address, mask, name);
     const bool wasDhcp = selectedIsDhcp();
     jobs_.runCommand(
         running, [host = host_, name, address, mask, wasDhcp, besideLease = besideLease_] {
@@ -637,7 +636,7 @@ void MainWindow::addIp() {
 
 void MainWindow::deleteIp() {
     if (var() == 0) {
-        report(QString::fromUtf8(STATUS_NO_INTERFACE));
+        report(translated(STATUS_NO_INTERFACE));
         return;
     }
     const QString name = selectedInterfaceName();
@@ -645,36 +644,35 @@ void MainWindow::deleteIp() {
         return;
     }
     const QString address = localIp_.dottedText();
-    const QString running = QString::fromUtf8(STATUS_DELETING).arg(address, name);
+    const QString running = translated(STATUS_DELETING).arg(address, name);
     jobs_.runCommand(running, [host = host_, name, address, besideLease = besideLease_] {
         const std::optional<hostshell::CommandResult> result =
             netconfig::deleteIpAddress(host, name, address);
         if (!result) {
-            return QString::fromUtf8(STATUS_DELETE_LAST).arg(address, name);
+            return translated(STATUS_DELETE_LAST).arg(address, name);
         }
         if (result->ok) {
-            return QString::fromUtf8(
+            return translated(
                        netconfig::forgetBesideLease(host, name, address, (*besideLease)[name])
                            ? STATUS_DELETED_DHCP_ONLY
                            : STATUS_DELETED)
                 .arg(address, name);
         }
-        return QString::fromUtf8(STATUS_DELETE_FAILED).arg(address, name, commandMessage(*result));
+        return translated(STATUS_DELETE_FAILED).arg(address, name, commandMessage(*result));
     });
 }
 
 void MainWindow::setDhcp() {
     if (var() == 0) {
-        report(QString::fromUtf8(STATUS_NO_INTERFACE));
+        report(translated(STATUS_NO_INTERFACE));
         return;
     }
     const QString name = selectedInterfaceName();
-    jobs_.runCommand(QString::fromUtf8(STATUS_SETTING_DHCP).arg(name),
-                     [host = host_, name, onDhcp = selectedIsDhcp(), besideLease = besideLease_] {
-                         return dhcpReport(
-                             netconfig::returnToDhcp(host, name, onDhcp, (*besideLease)[name]),
-                             name);
-                     });
+    jobs_.runCommand(translated(STATUS_SETTING_DHCP).arg(name), [host = host_, name,
+                                                                 onDhcp = selectedIsDhcp(),
+                                                                 besideLease = besideLease_] {
+        return dhcpReport(netconfig::returnToDhcp(host, name, onDhcp, (*besideLease)[name]), name);
+    });
 }
 
 void MainWindow::connectCommand(QPushButton *commandButton, std::function<void()> action) {
@@ -702,8 +700,8 @@ void MainWindow::showStatus(const QString &text) {
     // The name says what the line is and what it says; Qt announces each new name to
     // assistive technology.
     statusLabel_->setAccessibleName(text.isEmpty()
-                                        ? QString::fromUtf8(ACCESSIBLE_STATUS)
-                                        : QString::fromUtf8(ACCESSIBLE_STATUS_REPORT).arg(text));
+                                        ? translated(ACCESSIBLE_STATUS)
+                                        : translated(ACCESSIBLE_STATUS_REPORT).arg(text));
 }
 
 void MainWindow::report(const QString &text) {
@@ -715,7 +713,7 @@ bool MainWindow::checkAddress(const AddressRow &row) {
     if (isValidAddress(text, row.caption)) {
         return true;
     }
-    report(QString::fromUtf8(STATUS_INVALID_ADDRESS).arg(fieldName(row.caption), text));
+    report(translated(STATUS_INVALID_ADDRESS).arg(fieldName(row.caption), text));
     return false;
 }
 
@@ -724,7 +722,7 @@ bool MainWindow::checkMask(const AddressRow &row) {
     if (isValidMask(text, row.caption)) {
         return true;
     }
-    report(QString::fromUtf8(STATUS_INVALID_MASK).arg(fieldName(row.caption), text));
+    report(translated(STATUS_INVALID_MASK).arg(fieldName(row.caption), text));
     return false;
 }
 

@@ -1,12 +1,14 @@
 // The window at the scale factor of a high-DPI screen, which Qt takes from QT_SCALE_FACTOR once,
-// when the application starts: CTest runs this test once per factor.
+// when the application starts: CTest runs this test once per factor, in English and in German.
 #include "fake_netsh.h"
 #include "mainwindow.h"
+#include "translations.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <string>
@@ -19,6 +21,10 @@ TEST(ScaledWindow, EveryLabelButtonAndFieldShowsItsFullText) {
     bool given = false;
     const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
     ASSERT_TRUE(given) << "run with QT_SCALE_FACTOR set";
+    // In the system's language, as the program starts.
+    const maro::Translations translations;
+    const bool german = QLocale::system().uiLanguages().value(0).startsWith(u"de");
+    EXPECT_EQ(translations.language(), german ? "de" : "");
 
     FakeNetsh world({{.name = "Ethernet", .ipv4 = {{"192.168.188.250", "255.255.255.0"}}},
                      {.name = "Wi-Fi", .ipv4 = {{"10.1.2.3", "255.0.0.0"}}, .dhcp = true}});

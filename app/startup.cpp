@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "resources.h"
 #include "texts.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -31,6 +32,7 @@ int runWindow(const netconfig::Host &host, const BrowserLauncher &launchBrowser)
     QApplication::setApplicationDisplayName(QString::fromUtf8(TEXT_WINDOW_TITLE));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(DESKTOP_FILE_NAME));
 
+    const Translations translations;
     MainWindow window(host, launchBrowser);
     // Reading the icon file loads Qt's icon plugin and every size the file holds; the window's
     // first paint does not wait for that.

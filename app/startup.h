@@ -23,8 +23,8 @@ Elevation systemElevation();
 /// runElevated returns.
 int startUp(const Elevation &elevation, const std::function<int()> &runElevated);
 
-/// The elevated program: names the application, opens the window with its icon and runs the
-/// event loop until the window is closed. Needs the QApplication.
+/// The elevated program: names the application, opens the window in the system's UI language
+/// with its icon and runs the event loop until the window is closed. Needs the QApplication.
 int runWindow(const netconfig::Host &host, const BrowserLauncher &launchBrowser);
 
 } // namespace maro

@@ -1,6 +1,12 @@
 #pragma once
 
 // Every fixed text, default field content and file name of the window.
+//
+// The texts the user reads are marked for lupdate in the context "maro" and shown through
+// translated() (translations.h); the English here is the source and the fallback. The title is
+// the product's name, and the file names and default octets are no language's.
+
+#include <QtGlobal>
 
 namespace maro {
 
@@ -13,17 +19,18 @@ inline constexpr char DESKTOP_FILE_NAME[] = "maro-ap-configurator";
 inline constexpr char ICO_FILE[] = "maro.ico";
 inline constexpr char LOGO_FILE[] = "maro_logo.png";
 
-inline constexpr char TEXT_INSTRUCTIONS[] =
-    "Please select the network interface used to connect to the access point:";
-inline constexpr char TEXT_AVAILABLE_INTERFACES[] = "List of available network interfaces:";
-inline constexpr char TEXT_REFRESH[] = "Refresh";
-inline constexpr char TEXT_LOCAL_IP[] = "Local IP";
-inline constexpr char TEXT_LOCAL_MASK[] = "Local Mask";
-inline constexpr char TEXT_ADD_IP[] = "Add IP";
-inline constexpr char TEXT_DELETE_IP[] = "Delete IP";
-inline constexpr char TEXT_SET_DHCP_IP[] = "Set DHCP";
-inline constexpr char TEXT_ACCESS_POINT_IP[] = "Access Point IP:";
-inline constexpr char TEXT_CONNNECT_TO_AP[] = "Connect to AP";
+inline constexpr char TEXT_INSTRUCTIONS[] = QT_TRANSLATE_NOOP(
+    "maro", "Please select the network interface used to connect to the access point:");
+inline constexpr char TEXT_AVAILABLE_INTERFACES[] =
+    QT_TRANSLATE_NOOP("maro", "List of available network interfaces:");
+inline constexpr char TEXT_REFRESH[] = QT_TRANSLATE_NOOP("maro", "Refresh");
+inline constexpr char TEXT_LOCAL_IP[] = QT_TRANSLATE_NOOP("maro", "Local IP");
+inline constexpr char TEXT_LOCAL_MASK[] = QT_TRANSLATE_NOOP("maro", "Local Mask");
+inline constexpr char TEXT_ADD_IP[] = QT_TRANSLATE_NOOP("maro", "Add IP");
+inline constexpr char TEXT_DELETE_IP[] = QT_TRANSLATE_NOOP("maro", "Delete IP");
+inline constexpr char TEXT_SET_DHCP_IP[] = QT_TRANSLATE_NOOP("maro", "Set DHCP");
+inline constexpr char TEXT_ACCESS_POINT_IP[] = QT_TRANSLATE_NOOP("maro", "Access Point IP:");
+inline constexpr char TEXT_CONNNECT_TO_AP[] = QT_TRANSLATE_NOOP("maro", "Connect to AP");
 
 // Octets count from 3 (leftmost field) down to 0 (rightmost field).
 inline constexpr char DEFAULT_LOCAL_IP_BYTE_3[] = "192";
@@ -41,71 +48,95 @@ inline constexpr char DEFAULT_AP_IP_BYTE_0[] = "253";
 
 // What assistive technology calls the parts of the window that show no text of their own, or
 // whose text alone does not say what they are.
-inline constexpr char ACCESSIBLE_ADDRESS_FIELD[] = "%1, part %2 of %3";
-inline constexpr char ACCESSIBLE_STATUS[] = "Status";
-inline constexpr char ACCESSIBLE_STATUS_REPORT[] = "Status: %1";
+inline constexpr char ACCESSIBLE_ADDRESS_FIELD[] = QT_TRANSLATE_NOOP("maro", "%1, part %2 of %3");
+inline constexpr char ACCESSIBLE_STATUS[] = QT_TRANSLATE_NOOP("maro", "Status");
+inline constexpr char ACCESSIBLE_STATUS_REPORT[] = QT_TRANSLATE_NOOP("maro", "Status: %1");
 
-// The status line's reports. %1, %2, ... are filled in with QString::arg.
-inline constexpr char STATUS_ADDED[] = "Added %1/%2 to %3.";
-inline constexpr char STATUS_ADDED_STAYS_ON_DHCP[] = "Added %1/%2 to %3; it stays on DHCP.";
+// The status line's reports. %1, %2, ... are filled in with QString::arg, %n by translated()
+// with the count that picks the plural form.
+inline constexpr char STATUS_ADDED[] = QT_TRANSLATE_NOOP("maro", "Added %1/%2 to %3.");
+inline constexpr char STATUS_ADDED_STAYS_ON_DHCP[] =
+    QT_TRANSLATE_NOOP("maro", "Added %1/%2 to %3; it stays on DHCP.");
 inline constexpr char STATUS_ADDED_PUT_BACK[] =
-    "Added %1/%2 to %3 and put back %4, which the add had removed.";
-inline constexpr char STATUS_ADDED_PUT_BACK_OFF_DHCP[] =
+    QT_TRANSLATE_NOOP("maro", "Added %1/%2 to %3 and put back %4, which the add had removed.");
+inline constexpr char STATUS_ADDED_PUT_BACK_OFF_DHCP[] = QT_TRANSLATE_NOOP(
+    "maro",
     "Added %1/%2 to %3, which left DHCP: put back %4 as static. Set DHCP returns %3 to DHCP when "
-    "you are done.";
-inline constexpr char STATUS_PUT_BACK_FAILED[] =
-    "Added %1/%2 to %3, but could not put back %4, which the add had removed: %5";
-inline constexpr char STATUS_ADD_FAILED[] = "Could not add %1/%2 to %3: %4";
-inline constexpr char STATUS_DELETED[] = "Deleted %1 from %2.";
+    "you are done.");
+inline constexpr char STATUS_PUT_BACK_FAILED[] = QT_TRANSLATE_NOOP(
+    "maro", "Added %1/%2 to %3, but could not put back %4, which the add had removed: %5");
+inline constexpr char STATUS_ADD_FAILED[] =
+    QT_TRANSLATE_NOOP("maro", "Could not add %1/%2 to %3: %4");
+inline constexpr char STATUS_DELETED[] = QT_TRANSLATE_NOOP("maro", "Deleted %1 from %2.");
 inline constexpr char STATUS_DELETED_DHCP_ONLY[] =
-    "Deleted %1 from %2, which is on DHCP only again.";
-inline constexpr char STATUS_DELETE_FAILED[] = "Could not delete %1 from %2: %3";
-inline constexpr char STATUS_DELETE_LAST[] =
-    "Did not delete %1: %2 has only one address, and the last one is never deleted.";
-inline constexpr char STATUS_DHCP_SET[] = "Switched %1 to DHCP.";
-inline constexpr char STATUS_DHCP_FAILED[] = "Could not switch %1 to DHCP: %2";
-inline constexpr char STATUS_DHCP_ONLY_AGAIN[] = "%1 is on DHCP only again: removed %2.";
-inline constexpr char STATUS_DHCP_ONLY_FAILED[] = "Could not return %1 to DHCP only: %2";
-inline constexpr char STATUS_BROWSER_OPENED[] = "Opened %1 in the web browser.";
-inline constexpr char STATUS_BROWSER_FAILED[] = "Could not open a web browser for %1.";
+    QT_TRANSLATE_NOOP("maro", "Deleted %1 from %2, which is on DHCP only again.");
+inline constexpr char STATUS_DELETE_FAILED[] =
+    QT_TRANSLATE_NOOP("maro", "Could not delete %1 from %2: %3");
+inline constexpr char STATUS_DELETE_LAST[] = QT_TRANSLATE_NOOP(
+    "maro", "Did not delete %1: %2 has only one address, and the last one is never deleted.");
+inline constexpr char STATUS_DHCP_SET[] = QT_TRANSLATE_NOOP("maro", "Switched %1 to DHCP.");
+inline constexpr char STATUS_DHCP_FAILED[] =
+    QT_TRANSLATE_NOOP("maro", "Could not switch %1 to DHCP: %2");
+inline constexpr char STATUS_DHCP_ONLY_AGAIN[] =
+    QT_TRANSLATE_NOOP("maro", "%1 is on DHCP only again: removed %2.");
+inline constexpr char STATUS_DHCP_ONLY_FAILED[] =
+    QT_TRANSLATE_NOOP("maro", "Could not return %1 to DHCP only: %2");
+inline constexpr char STATUS_BROWSER_OPENED[] =
+    QT_TRANSLATE_NOOP("maro", "Opened %1 in the web browser.");
+inline constexpr char STATUS_BROWSER_FAILED[] =
+    QT_TRANSLATE_NOOP("maro", "Could not open a web browser for %1.");
 // What the check of the way to the access point found, after Connect to AP.
-inline constexpr char STATUS_REACH_NO_ADDRESS[] = "%1 has no address in %2: press Add IP first.";
-inline constexpr char STATUS_REACH_NO_LINK[] = "%1 has no link: check the cable.";
-inline constexpr char STATUS_REACH_NO_ANSWER[] =
-    "Nothing answers at %1 on %2: is the access point on and plugged in?";
-inline constexpr char STATUS_REACH_ANSWERS_ELSEWHERE[] =
-    "Nothing answers at %1 on %2, but it answers on %3: select %3 and press Connect to AP again.";
-inline constexpr char STATUS_REACH_NO_WEB_SERVER[] =
+inline constexpr char STATUS_REACH_NO_ADDRESS[] =
+    QT_TRANSLATE_NOOP("maro", "%1 has no address in %2: press Add IP first.");
+inline constexpr char STATUS_REACH_NO_LINK[] =
+    QT_TRANSLATE_NOOP("maro", "%1 has no link: check the cable.");
+inline constexpr char STATUS_REACH_NO_ANSWER[] = QT_TRANSLATE_NOOP(
+    "maro", "Nothing answers at %1 on %2: is the access point on and plugged in?");
+inline constexpr char STATUS_REACH_ANSWERS_ELSEWHERE[] = QT_TRANSLATE_NOOP(
+    "maro",
+    "Nothing answers at %1 on %2, but it answers on %3: select %3 and press Connect to AP again.");
+inline constexpr char STATUS_REACH_NO_WEB_SERVER[] = QT_TRANSLATE_NOOP(
+    "maro",
     "Something answers at %1 on %2, but serves no web page: wait for the access point to start "
-    "up.";
-inline constexpr char STATUS_REACH_OK[] = "%1 answers on %2.";
+    "up.");
+inline constexpr char STATUS_REACH_OK[] = QT_TRANSLATE_NOOP("maro", "%1 answers on %2.");
 // What the search of the link found where nothing answers at the access point's address: %1
 // that address, %2 the best find, %3 the local address offered beside it. Short, to fit the
 // status line.
-inline constexpr char STATUS_FOUND_WEB_PAGE[] =
-    "Nothing at %1, but a web page at %2, now in Access Point IP: press Connect to AP.";
+inline constexpr char STATUS_FOUND_WEB_PAGE[] = QT_TRANSLATE_NOOP(
+    "maro", "Nothing at %1, but a web page at %2, now in Access Point IP: press Connect to AP.");
 inline constexpr char STATUS_FOUND_NO_WEB_PAGE[] =
-    "Nothing at %1, but %2 answers (no web page yet), now in Access Point IP: press Connect to AP.";
-inline constexpr char STATUS_FOUND_IN_ANOTHER_SUBNET[] =
-    "Nothing at %1, but %2 answers in another subnet: press Add IP for %3, then Connect to AP.";
-inline constexpr char STATUS_FOUND_MORE[] = " %1 more found.";
-inline constexpr char STATUS_REFRESHED[] = "Refreshed the list of network interfaces.";
+    QT_TRANSLATE_NOOP("maro", "Nothing at %1, but %2 answers (no web page yet), now in Access "
+                              "Point IP: press Connect to AP.");
+inline constexpr char STATUS_FOUND_IN_ANOTHER_SUBNET[] = QT_TRANSLATE_NOOP(
+    "maro",
+    "Nothing at %1, but %2 answers in another subnet: press Add IP for %3, then Connect to AP.");
+// After one of the three above, for the finds beside the best one.
+inline constexpr char STATUS_FOUND_MORE[] = QT_TRANSLATE_N_NOOP("maro", "%n more found.");
+inline constexpr char STATUS_REFRESHED[] =
+    QT_TRANSLATE_NOOP("maro", "Refreshed the list of network interfaces.");
 // The list's entries are made once, at start-up.
 inline constexpr char STATUS_NEW_INTERFACE[] =
-    "A new interface, %1, is there: start the program again to pick it.";
-inline constexpr char STATUS_NEW_INTERFACES[] =
-    "New interfaces, %1, are there: start the program again to pick one.";
-inline constexpr char STATUS_NO_INTERFACE[] = "There is no network interface to act on.";
-inline constexpr char STATUS_INVALID_ADDRESS[] = "%1: \"%2\" is not a valid IP address.";
-inline constexpr char STATUS_INVALID_MASK[] = "%1: \"%2\" is not a valid netmask.";
-inline constexpr char STATUS_NO_MESSAGE[] = "netsh gave no reason.";
-inline constexpr char STATUS_UNEXPECTED_ERROR[] = "Unexpected error: %1";
+    QT_TRANSLATE_NOOP("maro", "A new interface, %1, is there: start the program again to pick it.");
+inline constexpr char STATUS_NEW_INTERFACES[] = QT_TRANSLATE_NOOP(
+    "maro", "New interfaces, %1, are there: start the program again to pick one.");
+inline constexpr char STATUS_NO_INTERFACE[] =
+    QT_TRANSLATE_NOOP("maro", "There is no network interface to act on.");
+inline constexpr char STATUS_INVALID_ADDRESS[] =
+    QT_TRANSLATE_NOOP("maro", "%1: \"%2\" is not a valid IP address.");
+inline constexpr char STATUS_INVALID_MASK[] =
+    QT_TRANSLATE_NOOP("maro", "%1: \"%2\" is not a valid netmask.");
+inline constexpr char STATUS_NO_MESSAGE[] = QT_TRANSLATE_NOOP("maro", "netsh gave no reason.");
+inline constexpr char STATUS_UNEXPECTED_ERROR[] = QT_TRANSLATE_NOOP("maro", "Unexpected error: %1");
 // What the status line says while netsh works.
-inline constexpr char STATUS_ADDING[] = "Adding %1/%2 to %3...";
-inline constexpr char STATUS_DELETING[] = "Deleting %1 from %2...";
-inline constexpr char STATUS_SETTING_DHCP[] = "Switching %1 to DHCP...";
-inline constexpr char STATUS_REFRESHING[] = "Refreshing the list of network interfaces...";
-inline constexpr char STATUS_PROBING[] = "Asking netsh which interfaces use DHCP...";
-inline constexpr char STATUS_CLOSING[] = "The window closes as soon as netsh has finished...";
+inline constexpr char STATUS_ADDING[] = QT_TRANSLATE_NOOP("maro", "Adding %1/%2 to %3...");
+inline constexpr char STATUS_DELETING[] = QT_TRANSLATE_NOOP("maro", "Deleting %1 from %2...");
+inline constexpr char STATUS_SETTING_DHCP[] = QT_TRANSLATE_NOOP("maro", "Switching %1 to DHCP...");
+inline constexpr char STATUS_REFRESHING[] =
+    QT_TRANSLATE_NOOP("maro", "Refreshing the list of network interfaces...");
+inline constexpr char STATUS_PROBING[] =
+    QT_TRANSLATE_NOOP("maro", "Asking netsh which interfaces use DHCP...");
+inline constexpr char STATUS_CLOSING[] =
+    QT_TRANSLATE_NOOP("maro", "The window closes as soon as netsh has finished...");
 
 } // namespace maro

@@ -6,12 +6,14 @@
 // browser hand-off.
 //
 // WindowsEndToEnd runs with netsh.exe relaying to the Linux netsh; WindowsNetshModel with the
-// netsh model, which behaves as Windows' own netsh, in the display language e2e.sh chose.
+// netsh model, which behaves as Windows' own netsh, in the display language e2e.sh chose, which
+// the window then speaks too.
 
 #include "e2e_flow.h"
 #include "netconfig.h"
 #include "netsh_model_state.h"
 #include "texts.h"
+#include "translations.h"
 #include "wine_unix.h"
 
 #include <QApplication>
@@ -100,24 +102,30 @@ const QString PC = QStringLiteral("pc0");
 const QString ADDRESS = QStringLiteral("192.168.188.250");
 const QString MASK = QStringLiteral("255.255.255.0");
 
-/// What the model answers in the display language of this run.
+/// What the model answers in the display language of this run, and what the window says there
+/// when the last address is kept.
 struct Refusals {
     QString objectExists;
     QString dhcpAlreadyEnabled;
     QString elevation;
     QString elementNotFound;
+    QString lastAddressKept;
 };
 
 const Refusals &refusals() {
     static const Refusals english{
         "The object already exists.", "DHCP is already enabled on this interface.",
-        "The requested operation requires elevation (Run as administrator).", "Element not found."};
+        "The requested operation requires elevation (Run as administrator).", "Element not found.",
+        "Did not delete 192.168.188.250: pc0 has only one address, and the last one is never "
+        "deleted."};
     static const Refusals german{
         QStringLiteral("Das Objekt ist bereits vorhanden."),
         QStringLiteral("DHCP ist auf dieser Schnittstelle bereits aktiviert."),
         QStringLiteral("F\u00fcr den angeforderten Vorgang sind erh\u00f6hte Rechte erforderlich "
                        "(Als Administrator ausf\u00fchren)."),
-        QStringLiteral("Element nicht gefunden.")};
+        QStringLiteral("Element nicht gefunden."),
+        QStringLiteral("192.168.188.250 wurde nicht entfernt: pc0 hat nur eine Adresse, und die "
+                       "letzte Adresse wird nie entfernt.")};
     return qEnvironmentVariable("MARO_NETSH_MODEL_LOCALE") == "de_DE" ? german : english;
 }
 
@@ -175,7 +183,7 @@ void setSwitch(const QString &section, const wchar_t *key, bool on) {
 }
 
 QString text(const char *status) {
-    return QString::fromUtf8(status);
+    return maro::translated(status);
 }
 
 void setGlobalSwitch(const wchar_t *key, bool on) {
@@ -183,6 +191,8 @@ void setGlobalSwitch(const wchar_t *key, bool on) {
 }
 
 TEST(WindowsNetshModel, DhcpInterfaceStaysOnDhcpBesideAnAddedAddress) {
+    // The window in the display language, as the program opens it.
+    const maro::Translations translations;
     const netconfig::Host host = netconfig::systemHost();
     setSwitch(PC, netsh_model::COEXISTENCE, false);
     ASSERT_TRUE(netconfig::enableDHCP(host, PC).ok);
@@ -222,6 +232,8 @@ TEST(WindowsNetshModel, DhcpInterfaceStaysOnDhcpBesideAnAddedAddress) {
 }
 
 TEST(WindowsNetshModel, WindowsWithoutCoexistenceGetsTheLeaseBackAsStatic) {
+    // The window in the display language, as the program opens it.
+    const maro::Translations translations;
     const netconfig::Host host = netconfig::systemHost();
     const Refusals &say = refusals();
     // On DHCP already where the test before left it so.
@@ -250,7 +262,7 @@ TEST(WindowsNetshModel, WindowsWithoutCoexistenceGetsTheLeaseBackAsStatic) {
     EXPECT_TRUE(listed(window, PC, {lease}, false)) << window.entryOf(PC).toStdString();
     EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{leaseStatic});
     window.click("deleteButton");
-    EXPECT_EQ(window.status(), text(maro::STATUS_DELETE_LAST).arg(ADDRESS, PC));
+    EXPECT_EQ(window.status(), say.lastAddressKept);
     EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{leaseStatic});
 
     // Set DHCP: the lease comes back; a second Set DHCP is refused in netsh's words.

@@ -13,6 +13,7 @@ constexpr const char *elevation_required =
 constexpr const char *already_exists = "The object already exists.";
 constexpr const char *element_not_found = "Element not found.";
 constexpr const char *dhcp_already_enabled = "DHCP is already enabled on this interface.";
+constexpr const char *invalid_parameter = "The parameter is incorrect.";
 
 /// A failed rtnetlink step: the kernel's refusal for want of privilege in the words above,
 /// anything else as what failed and why.

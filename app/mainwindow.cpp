@@ -602,7 +602,7 @@ void MainWindow::addIp() {
     }
     const QString name = selectedInterfaceName();
     // The mask is only looked at once the address is right.
-    if (!checkAddress(localIp_) || !checkMask(localMask_)) {
+    if (!checkAddress(localIp_) || !checkLocalAddress(localIp_) || !checkMask(localMask_)) {
         return;
     }
     const QString address = localIp_.dottedText();
@@ -692,6 +692,16 @@ bool MainWindow::checkAddress(const AddressRow &row) {
         return true;
     }
     report(QString::fromUtf8(STATUS_INVALID_ADDRESS).arg(fieldName(row.caption), text));
+    return false;
+}
+
+// Only an address the interface is to take: Delete IP can still remove one that got there.
+bool MainWindow::checkLocalAddress(const AddressRow &row) {
+    const QString text = row.dottedText();
+    if (isValidLocalAddress(text, row.caption)) {
+        return true;
+    }
+    report(QString::fromUtf8(STATUS_LOOPBACK_ADDRESS).arg(fieldName(row.caption), text));
     return false;
 }
 

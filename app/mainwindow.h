@@ -111,6 +111,7 @@ private:
     /// interface's subnets, the local address and mask that reach it.
     void takeFound(const netconfig::ApCandidate &best);
     bool checkAddress(const AddressRow &row);
+    bool checkLocalAddress(const AddressRow &row);
     bool checkMask(const AddressRow &row);
     QString selectedInterfaceName() const;
 

@@ -93,6 +93,8 @@ inline constexpr char STATUS_NEW_INTERFACES[] =
 inline constexpr char STATUS_NO_INTERFACE[] = "There is no network interface to act on.";
 inline constexpr char STATUS_INVALID_ADDRESS[] = "%1: \"%2\" is not a valid IP address.";
 inline constexpr char STATUS_INVALID_MASK[] = "%1: \"%2\" is not a valid netmask.";
+inline constexpr char STATUS_LOOPBACK_ADDRESS[] =
+    "%1: %2 is a loopback address, which no network interface can take.";
 inline constexpr char STATUS_NO_MESSAGE[] = "netsh gave no reason.";
 inline constexpr char STATUS_UNEXPECTED_ERROR[] = "Unexpected error: %1";
 // What the status line says while netsh works.

@@ -28,6 +28,11 @@ constexpr unsigned char IPV4_SIZE = 4;
 
 using ArpPacket = std::array<unsigned char, ARP_SIZE>;
 
+// The most packets one reading takes from the socket: under a flood the socket never runs dry,
+// and the search, which reads again after its next short wait, has a deadline to keep. What the
+// kernel cannot queue meanwhile it drops, within the socket's own buffer.
+constexpr int MOST_PACKETS_PER_READ = 64;
+
 void put16(ArpPacket &packet, std::size_t at, unsigned value) {
     packet[at] = static_cast<unsigned char>(value >> 8);
     packet[at + 1] = static_cast<unsigned char>(value);
@@ -81,7 +86,7 @@ public:
     QList<quint32> receivedSenders() override {
         QList<quint32> senders;
         std::array<unsigned char, 256> buffer{};
-        for (;;) {
+        for (int read = 0; read < MOST_PACKETS_PER_READ; ++read) {
             sockaddr_ll from{};
             socklen_t size = sizeof from;
             const ssize_t received = ::recvfrom(socket_.get(), buffer.data(), buffer.size(), 0,
@@ -96,6 +101,7 @@ public:
                 senders.append(*sender);
             }
         }
+        return senders;
     }
 
 private:

@@ -156,7 +156,10 @@ struct Reach {
 QString foundText(const QList<netconfig::ApCandidate> &found, const QString &address) {
     const netconfig::ApCandidate &best = found.first();
     QString text =
-        !best.localAddress.isEmpty()
+        !best.subnetInterface.isEmpty()
+            ? QString::fromUtf8(STATUS_FOUND_IN_ANOTHER_INTERFACES_SUBNET)
+                  .arg(address, best.address, best.subnetInterface)
+        : !best.localAddress.isEmpty()
             ? QString::fromUtf8(STATUS_FOUND_IN_ANOTHER_SUBNET)
                   .arg(address, best.address, best.localAddress)
             : QString::fromUtf8(best.webPage ? STATUS_FOUND_WEB_PAGE : STATUS_FOUND_NO_WEB_PAGE)
@@ -587,6 +590,10 @@ void MainWindow::checkAccessPoint(const QString &address, const QString &prefix)
 }
 
 void MainWindow::takeFound(const netconfig::ApCandidate &best) {
+    // No local address would reach it while another interface has its subnet.
+    if (!best.subnetInterface.isEmpty()) {
+        return;
+    }
     apIp_.setDottedText(best.address);
     // The offered local address is free within the /24 around the find.
     if (!best.localAddress.isEmpty()) {

@@ -999,6 +999,14 @@ const ReachView REACH_VIEWS[] = {
      .found = {{"192.168.1.1", false, "192.168.1.250"}},
      .searches = 1,
      .fields = {"192.168.1.1", "192.168.1.250", "255.255.255.0"}},
+    {.name = "TheSearchFindsItInASubnetAnotherInterfaceHasAndFillsNothingIn",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP},
+     .status = "Nothing at 192.168.188.253, but 10.0.0.138 answers in a subnet that pc1 already "
+               "has, so nothing was filled in: unplug or disable pc1, then press Connect to AP "
+               "again. 1 more found.",
+     .found = {{"10.0.0.138", false, {}, "pc1"}, {"192.168.1.1", false, "192.168.1.250"}},
+     .searches = 1},
     {.name = "TheSearchNamesHowManyMoreItFound",
      .interfaces = {PC0},
      .accessPoint = {.address = AP},

@@ -83,6 +83,10 @@ inline constexpr char STATUS_FOUND_NO_WEB_PAGE[] =
     "Nothing at %1, but %2 answers (no web page yet), now in Access Point IP: press Connect to AP.";
 inline constexpr char STATUS_FOUND_IN_ANOTHER_SUBNET[] =
     "Nothing at %1, but %2 answers in another subnet: press Add IP for %3, then Connect to AP.";
+// %3 here is the other interface that already has the find's subnet.
+inline constexpr char STATUS_FOUND_IN_ANOTHER_INTERFACES_SUBNET[] =
+    "Nothing at %1, but %2 answers in a subnet that %3 already has, so nothing was filled in: "
+    "unplug or disable %3, then press Connect to AP again.";
 inline constexpr char STATUS_FOUND_MORE[] = " %1 more found.";
 inline constexpr char STATUS_REFRESHED[] = "Refreshed the list of network interfaces.";
 // The list's entries are made once, at start-up.

@@ -383,11 +383,13 @@ TEST_F(RealSearch, HearsADeviceThatAnnouncesItselfFromAnAddressNotOnTheList) {
 }
 
 /// Sends gratuitous ARP on the access point's side of the link, from a sender in a new /24
-/// each time, as fast as the link takes it in bursts, until stopped or at most packets sent.
+/// each time, until stopped or at most packets sent: in bursts of 50 a millisecond, or at line
+/// rate.
 class ArpFlood {
 public:
-    ArpFlood(const rig::Rig &net, int packets)
-        : thread_([this, &net, packets](std::stop_token stop) { run(net, packets, stop); }) {}
+    ArpFlood(const rig::Rig &net, int packets, bool lineRate = false)
+        : lineRate_(lineRate),
+          thread_([this, &net, packets](std::stop_token stop) { run(net, packets, stop); }) {}
 
     int sent() {
         thread_.request_stop();
@@ -417,10 +419,13 @@ private:
                 ::sendto(socket.get(), packet.data(), packet.size(), 0,
                          reinterpret_cast<const sockaddr *>(&broadcast), sizeof broadcast);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!lineRate_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
     }
 
+    const bool lineRate_;
     int sent_ = 0;
     std::jthread thread_;
 };
@@ -436,6 +441,19 @@ TEST_F(RealSearch, AFloodOfSendersNeitherHidesTheWebPageInTheSubnetNorHoldsTheSe
     EXPECT_LE(std::chrono::steady_clock::now() - start, SEARCH_BUDGET + std::chrono::seconds(2));
     EXPECT_GT(flood.sent(), 1000) << "the link was flooded meanwhile";
     EXPECT_EQ(found, (QList<netconfig::ApCandidate>{{"192.168.188.200", true}}));
+}
+
+TEST_F(RealSearch, ALineRateFloodOfSendersEndsWithTheBudgetAndOffersNone) {
+    addressPc0(*rig_);
+    rig_->moveApAddress("");
+    const rig::ScopedNamespace inside(rig_->pcNamespace());
+    ArpFlood flood(*rig_, 20000000, true);
+
+    const auto start = std::chrono::steady_clock::now();
+    const QList<netconfig::ApCandidate> found = search();
+    EXPECT_LE(std::chrono::steady_clock::now() - start, SEARCH_BUDGET + std::chrono::seconds(2));
+    EXPECT_GT(flood.sent(), 100000) << "the link was flooded meanwhile";
+    EXPECT_TRUE(found.isEmpty());
 }
 
 std::uint64_t sentPackets(const rig::Rig &net, const std::string &interfaceName) {

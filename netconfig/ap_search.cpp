@@ -112,8 +112,8 @@ private:
     std::deque<quint32> choiceQueue_;
     bool choiceSentLast_ = false;
     Clock::time_point nextSend_;
-    /// Heard on the link outside the swept subnets, in the order first heard, and of each /24
-    /// asked about, the local address choices heard there.
+    /// Heard on the link outside the swept subnets, in the order first heard, and by the /24 of
+    /// each of them, every address heard there.
     QList<Elsewhere> others_;
     qsizetype heardElsewhere_ = 0; ///< how many of others_ are not factory defaults
     bool crowded_ = false;         ///< more were heard than MOST_HEARD_ELSEWHERE

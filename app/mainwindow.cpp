@@ -173,7 +173,10 @@ struct Reach {
 
 QString foundText(const QList<netconfig::ApCandidate> &found, const QString &address) {
     const netconfig::ApCandidate &best = found.first();
-    QString text = !best.localAddress.isEmpty()
+    QString text = !best.subnetInterface.isEmpty()
+                       ? translated(STATUS_FOUND_IN_ANOTHER_INTERFACES_SUBNET)
+                             .arg(address, best.address, best.subnetInterface)
+                   : !best.localAddress.isEmpty()
                        ? translated(STATUS_FOUND_IN_ANOTHER_SUBNET)
                              .arg(address, best.address, best.localAddress)
                        : translated(best.webPage ? STATUS_FOUND_WEB_PAGE : STATUS_FOUND_NO_WEB_PAGE)
@@ -603,6 +606,10 @@ void MainWindow::checkAccessPoint(const QString &address, const QString &prefix)
 }
 
 void MainWindow::takeFound(const netconfig::ApCandidate &best) {
+    // No local address would reach it while another interface has its subnet.
+    if (!best.subnetInterface.isEmpty()) {
+        return;
+    }
     apIp_.setDottedText(best.address);
     // The offered local address is free within the /24 around the find.
     if (!best.localAddress.isEmpty()) {
@@ -618,7 +625,7 @@ void MainWindow::addIp() {
     }
     const QString name = selectedInterfaceName();
     // The mask is only looked at once the address is right.
-    if (!checkAddress(localIp_) || !checkMask(localMask_)) {
+    if (!checkAddress(localIp_) || !checkLocalAddress(localIp_) || !checkMask(localMask_)) {
         return;
     }
     const QString address = localIp_.dottedText();
@@ -714,6 +721,16 @@ bool MainWindow::checkAddress(const AddressRow &row) {
         return true;
     }
     report(translated(STATUS_INVALID_ADDRESS).arg(fieldName(row.caption), text));
+    return false;
+}
+
+// Only an address the interface is to take: Delete IP can still remove one that got there.
+bool MainWindow::checkLocalAddress(const AddressRow &row) {
+    const QString text = row.dottedText();
+    if (isValidLocalAddress(text, row.caption)) {
+        return true;
+    }
+    report(translated(STATUS_LOOPBACK_ADDRESS).arg(fieldName(row.caption), text));
     return false;
 }
 

@@ -110,9 +110,11 @@ private:
     /// reported meanwhile.
     void checkAccessPoint(const QString &address, const QString &prefix);
     /// Fills the Access Point IP fields with what a search found, and where it lies outside the
-    /// interface's subnets, the local address and mask that reach it.
+    /// interface's subnets, the local address and mask that reach it; nothing where another
+    /// interface has its subnet.
     void takeFound(const netconfig::ApCandidate &best);
     bool checkAddress(const AddressRow &row);
+    bool checkLocalAddress(const AddressRow &row);
     bool checkMask(const AddressRow &row);
     QString selectedInterfaceName() const;
     /// Whether the selected interface is on DHCP, as the list shows it since the last reading.

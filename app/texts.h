@@ -111,6 +111,10 @@ inline constexpr char STATUS_FOUND_NO_WEB_PAGE[] =
 inline constexpr char STATUS_FOUND_IN_ANOTHER_SUBNET[] = QT_TRANSLATE_NOOP(
     "maro",
     "Nothing at %1, but %2 answers in another subnet: press Add IP for %3, then Connect to AP.");
+// %3 here is the other interface that already has the find's subnet.
+inline constexpr char STATUS_FOUND_IN_ANOTHER_INTERFACES_SUBNET[] = QT_TRANSLATE_NOOP(
+    "maro", "Nothing at %1, but %2 answers in a subnet that %3 already has, so nothing was filled "
+            "in: unplug or disable %3, then press Connect to AP again.");
 // After one of the three above, for the finds beside the best one.
 inline constexpr char STATUS_FOUND_MORE[] = QT_TRANSLATE_N_NOOP("maro", "%n more found.");
 inline constexpr char STATUS_REFRESHED[] =
@@ -126,6 +130,8 @@ inline constexpr char STATUS_INVALID_ADDRESS[] =
     QT_TRANSLATE_NOOP("maro", "%1: \"%2\" is not a valid IP address.");
 inline constexpr char STATUS_INVALID_MASK[] =
     QT_TRANSLATE_NOOP("maro", "%1: \"%2\" is not a valid netmask.");
+inline constexpr char STATUS_LOOPBACK_ADDRESS[] =
+    QT_TRANSLATE_NOOP("maro", "%1: %2 is a loopback address, which no network interface can take.");
 inline constexpr char STATUS_NO_MESSAGE[] = QT_TRANSLATE_NOOP("maro", "netsh gave no reason.");
 inline constexpr char STATUS_UNEXPECTED_ERROR[] = QT_TRANSLATE_NOOP("maro", "Unexpected error: %1");
 // What the status line says while netsh works.

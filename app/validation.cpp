@@ -35,8 +35,19 @@ bool isNetmaskText(const QString &text) {
     return (hostBits & (hostBits + 1)) == 0;
 }
 
+bool isLoopbackAddressText(const QString &text) {
+    constexpr quint32 loopbackNetwork = 0x7f000000;
+    constexpr quint32 loopbackMask = 0xff000000;
+    const std::optional<quint32> address = netconfig::ipv4Value(text);
+    return address && (*address & loopbackMask) == loopbackNetwork;
+}
+
 bool isValidAddress(const QString &ipAddress, QLabel *label) {
     return colourCaption(label, isIpAddressText(ipAddress));
+}
+
+bool isValidLocalAddress(const QString &ipAddress, QLabel *label) {
+    return colourCaption(label, isIpAddressText(ipAddress) && !isLoopbackAddressText(ipAddress));
 }
 
 bool isValidMask(const QString &ipMask, QLabel *label) {

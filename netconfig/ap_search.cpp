@@ -47,6 +47,12 @@ bool inAny(const QList<Subnet> &subnets, quint32 address) {
     });
 }
 
+/// An IPv4 subnet of another interface of the PC.
+struct HeldSubnet {
+    Subnet subnet;
+    QString interfaceName;
+};
+
 /// One address of a swept subnet and what it said.
 struct Target {
     quint32 source;
@@ -66,6 +72,12 @@ struct Request {
     quint32 probed;
 };
 
+/// A device heard outside the swept subnets.
+struct Elsewhere {
+    quint32 address;
+    bool factoryDefault; ///< one the search probed for, not only heard
+};
+
 /// A search under way.
 class Search {
 public:
@@ -79,19 +91,32 @@ private:
     void send(Clock::time_point now);
     void take(const LinkEvent &event, Clock::time_point now);
     void hear(quint32 sender, Clock::time_point now);
+    void askFree(quint32 sender, Clock::time_point now);
     bool outranked(Clock::time_point now) const;
+    /// The interface, other than the selected one and up, that has a subnet overlapping the
+    /// /24 around address; empty if there is none.
+    QString subnetHolder(quint32 address) const;
 
     SearchLink &link_;
     Clock::time_point deadline_;
-    QSet<quint32> own_;     ///< the PC's own addresses, on any interface
-    QList<Subnet> subnets_; ///< the selected interface's subnets, whatever their size
-    QList<Target> targets_; ///< the swept addresses, in the order they are asked
+    QSet<quint32> own_;      ///< the PC's own addresses, on any interface
+    QList<Subnet> subnets_;  ///< the selected interface's subnets, whatever their size
+    QList<HeldSubnet> held_; ///< the subnets of the other interfaces that are up
+    QSet<quint32> defaults_; ///< the factory defaults the search probes for
+    QList<Target> targets_;  ///< the swept addresses, in the order they are asked
     QHash<quint32, qsizetype> targetAt_;
     quint32 apAddress_ = 0;
     std::deque<Request> queue_;
+    /// The free-address probes, which take turns with queue_ so that they never hold up the
+    /// sweep by more than every other request.
+    std::deque<quint32> choiceQueue_;
+    bool choiceSentLast_ = false;
     Clock::time_point nextSend_;
-    /// Heard on the link outside the swept subnets, and by /24 every address heard there.
-    QList<quint32> others_;
+    /// Heard on the link outside the swept subnets, in the order first heard, and by the /24 of
+    /// each of them, every address heard there.
+    QList<Elsewhere> others_;
+    qsizetype heardElsewhere_ = 0; ///< how many of others_ are not factory defaults
+    bool crowded_ = false;         ///< more were heard than MOST_HEARD_ELSEWHERE
     QHash<quint32, QSet<quint32>> taken_;
     /// When each free-address probe went out.
     QHash<quint32, Clock::time_point> choiceProbed_;
@@ -107,9 +132,11 @@ void Search::plan(const InterfaceSnapshot &snapshot, const QString &interfaceNam
                 continue;
             }
             own_.insert(*address);
+            const quint32 mask = ipv4Value(record.netmask).value_or(~quint32{0});
             if (iface.name == interfaceName) {
-                const quint32 mask = ipv4Value(record.netmask).value_or(~quint32{0});
                 subnets_.append({*address & mask, mask});
+            } else if (snapshot.up.value(iface.name)) {
+                held_.append({{*address & mask, mask}, iface.name});
             }
         }
     }
@@ -134,6 +161,7 @@ void Search::plan(const InterfaceSnapshot &snapshot, const QString &interfaceNam
             const quint32 address = ipv4Value(QString::fromLatin1(text)).value_or(0);
             if (!inAny(swept, address) && !own_.contains(address) && address != apAddress) {
                 queue_.push_back({-1, address});
+                defaults_.insert(address);
             }
         }
     }
@@ -153,11 +181,12 @@ void Search::run(const std::stop_token &stop) {
         if (now >= deadline_ || stop.stop_requested()) {
             return;
         }
-        if (!queue_.empty() && now >= nextSend_) {
+        const bool pending = !queue_.empty() || !choiceQueue_.empty();
+        if (pending && now >= nextSend_) {
             send(now);
         }
         Clock::time_point until = std::min(deadline_, now + WAIT_SLICE);
-        if (!queue_.empty()) {
+        if (pending) {
             until = std::min(until, nextSend_);
         }
         const QList<LinkEvent> events = link_.wait(until);
@@ -172,13 +201,20 @@ void Search::run(const std::stop_token &stop) {
 }
 
 void Search::send(Clock::time_point now) {
+    const bool choiceTurn = !choiceQueue_.empty() && (queue_.empty() || !choiceSentLast_);
+    choiceSentLast_ = choiceTurn;
+    if (choiceTurn) {
+        const quint32 choice = choiceQueue_.front();
+        choiceQueue_.pop_front();
+        link_.probe(choice);
+        choiceProbed_.insert(choice, now);
+        nextSend_ = now + SEARCH_REQUEST_INTERVAL;
+        return;
+    }
     const Request request = queue_.front();
     queue_.pop_front();
     if (request.target < 0) {
         link_.probe(request.probed);
-        if (const auto choice = choiceProbed_.find(request.probed); choice != choiceProbed_.end()) {
-            *choice = now;
-        }
     } else {
         Target &target = targets_[request.target];
         target.asked = now;
@@ -206,27 +242,57 @@ void Search::hear(quint32 sender, Clock::time_point now) {
         targets_[*at].heard = true;
         return;
     }
-    const quint32 subnet = sender & SUBNET_24;
-    if (!others_.contains(sender)) {
-        others_.append(sender);
+    // A choice heard answering marks it taken, whoever it is.
+    if (const auto taken = taken_.find(sender & SUBNET_24); taken != taken_.end()) {
+        taken->insert(sender);
     }
+    const bool known =
+        std::any_of(others_.begin(), others_.end(),
+                    [sender](const Elsewhere &other) { return other.address == sender; });
+    if (known) {
+        return;
+    }
+    const bool factoryDefault = defaults_.contains(sender);
+    if (!factoryDefault) {
+        if (crowded_ || heardElsewhere_ == MOST_HEARD_ELSEWHERE) {
+            crowded_ = true;
+            return;
+        }
+        ++heardElsewhere_;
+    }
+    others_.append({sender, factoryDefault});
+    askFree(sender, now);
+}
+
+// A device outside the interface's subnets needs an address of its own subnet on the PC;
+// whether one is free is asked at once, in turns with the sweep, if there is time for an answer.
+void Search::askFree(quint32 sender, Clock::time_point now) {
+    const quint32 subnet = sender & SUBNET_24;
     if (taken_.contains(subnet)) {
-        taken_[subnet].insert(sender);
         return;
     }
     taken_.insert(subnet, {sender});
-    // A device outside the interface's subnets needs an address of its own subnet on the PC;
-    // whether one is free is asked at once, ahead of the sweep, if there is time for an answer.
-    if (inAny(subnets_, sender) || !link_.canProbe() || now + FREE_WAIT > deadline_) {
+    if (inAny(subnets_, sender) || !subnetHolder(sender).isEmpty() || !link_.canProbe() ||
+        now + FREE_WAIT > deadline_) {
         return;
     }
-    const QList<quint32> choices = localAddressChoices(sender);
-    for (auto choice = choices.rbegin(); choice != choices.rend(); ++choice) {
-        if (*choice != sender && !own_.contains(*choice)) {
-            queue_.push_front({-1, *choice});
-            choiceProbed_.insert(*choice, deadline_); // until it goes out
+    for (const quint32 choice : localAddressChoices(sender)) {
+        if (choice != sender && !own_.contains(choice)) {
+            choiceQueue_.push_back(choice);
+            choiceProbed_.insert(choice, deadline_); // until it goes out
         }
     }
+}
+
+QString Search::subnetHolder(quint32 address) const {
+    for (const HeldSubnet &held : held_) {
+        // Two subnets overlap where the shorter prefix puts both in one network.
+        const quint32 mask = held.subnet.mask & SUBNET_24;
+        if ((address & mask) == (held.subnet.network & mask)) {
+            return held.interfaceName;
+        }
+    }
+    return {};
 }
 
 // The best web page so far cannot be outranked by a lower address once every lower one has
@@ -269,9 +335,16 @@ QList<ApCandidate> Search::candidates() {
         }
     }
     const Clock::time_point end = Clock::now();
-    for (const quint32 other : others_) {
+    for (const auto &[other, factoryDefault] : others_) {
+        if (crowded_ && !factoryDefault) {
+            continue;
+        }
         if (inAny(subnets_, other)) {
             found.append({ipv4Text(other), false});
+            continue;
+        }
+        if (const QString holder = subnetHolder(other); !holder.isEmpty()) {
+            found.append({ipv4Text(other), false, {}, holder});
             continue;
         }
         QSet<quint32> taken = taken_.value(other & SUBNET_24);

@@ -24,6 +24,11 @@ inline constexpr std::array<const char *, 10> FACTORY_DEFAULT_ADDRESSES = {
 /// A search asks the link at most once per interval: gently, as a duty on a shared link.
 inline constexpr std::chrono::milliseconds SEARCH_REQUEST_INTERVAL(4);
 
+/// How many senders heard outside the swept subnets, factory defaults aside, a search keeps.
+/// One more is a flood or a crowded link, in which no sender can be told from the others: then
+/// none of them is offered, and none is asked about any more.
+inline constexpr qsizetype MOST_HEARD_ELSEWHERE = 4;
+
 /// Whether a ranks before b: a web page first, then the lower address.
 bool ranksBefore(const ApCandidate &a, const ApCandidate &b);
 
@@ -85,7 +90,9 @@ public:
 /// at most budget, or until stop is requested (then nothing is found). Asks every other
 /// address of the interface's /24-or-longer subnets, and, where the link can probe, the
 /// factory defaults, listening meanwhile for other hosts' ARP. Ends early once a web page has
-/// answered that nothing still unsettled could outrank. The candidates, best first.
+/// answered that nothing still unsettled could outrank. The candidates, best first. A find in
+/// a subnet that another interface of snapshot, up, overlaps gets no local address but that
+/// interface's name.
 QList<ApCandidate> searchAccessPoint(const InterfaceSnapshot &snapshot,
                                      const QString &interfaceName, const QString &apAddress,
                                      SearchLink &link, std::chrono::milliseconds budget,

@@ -14,7 +14,9 @@ namespace netconfig {
 void PrintTo(const ApCandidate &candidate, std::ostream *os) {
     *os << candidate.address.toStdString() << (candidate.webPage ? " web page" : "")
         << (candidate.localAddress.isEmpty() ? "" : " local ")
-        << candidate.localAddress.toStdString();
+        << candidate.localAddress.toStdString()
+        << (candidate.subnetInterface.isEmpty() ? "" : " subnet of ")
+        << candidate.subnetInterface.toStdString();
 }
 
 void PrintTo(const SweptSubnet &subnet, std::ostream *os) {
@@ -137,11 +139,21 @@ struct FakeDevice {
     std::optional<milliseconds> announcesAfter = {};
 };
 
+/// The nth of a flood's senders, each in a /24 of its own, outside every subnet of the scenes.
+quint32 flooder(int n) {
+    return ip("10.200.0.1") + quint32(n) * 256;
+}
+
+/// How many of a flood's senders one wait hears: a lot, ahead of anything else.
+constexpr int FLOOD_BATCH = 50;
+
 /// A link on which devices answer at once, as they are scripted; records what it is asked.
+/// Where it floods, each wait hears the next FLOOD_BATCH senders of the flood first, without
+/// waiting, until all of them have been heard.
 class ScriptedLink : public SearchLink {
 public:
-    ScriptedLink(QList<FakeDevice> devices, bool probes)
-        : devices_(std::move(devices)), probes_(probes) {}
+    ScriptedLink(QList<FakeDevice> devices, bool probes, int flood = 0)
+        : devices_(std::move(devices)), probes_(probes), floodLeft_(flood) {}
 
     void ask(quint32, quint32 address) override {
         asked.append(address);
@@ -165,6 +177,10 @@ public:
             firstWait = Clock::now();
         }
         waits.append(until);
+        for (int i = 0; i < FLOOD_BATCH && floodLeft_ > 0; ++i) {
+            events_.append({LinkEvent::Kind::Heard, flooder(floodHeard_++)});
+            --floodLeft_;
+        }
         if (events_.isEmpty()) {
             std::this_thread::sleep_until(until);
         }
@@ -206,6 +222,8 @@ private:
 
     QList<FakeDevice> devices_;
     bool probes_;
+    int floodLeft_;
+    int floodHeard_ = 0;
     QList<LinkEvent> events_;
 };
 
@@ -229,7 +247,17 @@ struct SearchScene {
     QList<FakeDevice> devices;
     QList<ApCandidate> expected;
     bool probes = true; ///< whether the platform sends raw ARP
+    int flood = 0;      ///< how many senders of new /24s flood the link
 };
+
+/// What the scenes expect of the first count flooders: each offered the .250 of its /24.
+QList<ApCandidate> flooders(int count) {
+    QList<ApCandidate> offered;
+    for (int n = 0; n < count; ++n) {
+        offered.append({ipv4Text(flooder(n)), false, ipv4Text((flooder(n) & 0xffffff00) | 250)});
+    }
+    return offered;
+}
 
 void PrintTo(const SearchScene &scene, std::ostream *os) {
     *os << scene.name;
@@ -267,22 +295,107 @@ const SearchScene SEARCH_SCENES[] = {
      {{"10.1.1.8", true}},
      false},
     {"TheAccessPointsOwnAddressIsNoCandidate", smallSubnet(), {{"10.1.1.4", true}}, {}},
+    {"AFewSendersHeardElsewhereAreAllOffered",
+     smallSubnet(),
+     {},
+     flooders(int(MOST_HEARD_ELSEWHERE)),
+     true,
+     int(MOST_HEARD_ELSEWHERE)},
+    {"OneSenderMoreIsAFloodOfWhichNoneIsOffered",
+     smallSubnet(),
+     {},
+     {},
+     true,
+     int(MOST_HEARD_ELSEWHERE) + 1},
+    {"AFloodNeitherHidesNorOutranksAWebPageInTheSubnet",
+     smallSubnet(),
+     {{"10.1.1.14", true}},
+     {{"10.1.1.14", true}},
+     true,
+     2000},
+    {"AFloodLeavesAFactoryDefaultThatAnswersItsProbe",
+     smallSubnet(),
+     {{"192.168.1.1"}},
+     {{"192.168.1.1", false, "192.168.1.250"}},
+     true,
+     2000},
+    {"AnAnnouncementInAnotherInterfacesSubnetGetsNoLocalAddress",
+     smallSubnet(),
+     {{"10.2.2.9", false, false, milliseconds(30)}},
+     {{"10.2.2.9", false, {}, "lan"}}},
 };
 
 class Search : public testing::TestWithParam<SearchScene> {};
 
 TEST_P(Search, FindsWhatTheLinkSays) {
     const SearchScene &scene = GetParam();
-    ScriptedLink link(scene.devices, scene.probes);
-    const QList<ApCandidate> found = searchAccessPoint(scene.snapshot, "pc0", "10.1.1.4", link,
-                                                       milliseconds(400), std::stop_token());
+    ScriptedLink link(scene.devices, scene.probes, scene.flood);
+    const milliseconds budget(400);
+    const QList<ApCandidate> found =
+        searchAccessPoint(scene.snapshot, "pc0", "10.1.1.4", link, budget, std::stop_token());
     EXPECT_EQ(found, scene.expected);
     if (!scene.probes) {
         EXPECT_TRUE(link.probed.isEmpty());
     }
+    // However many are heard, a few of them are asked about: the factory defaults, and the
+    // free local addresses for the first few senders elsewhere and the defaults that answer.
+    const qsizetype choices = localAddressChoices(0).size();
+    EXPECT_LE(link.probed.size(), qsizetype(FACTORY_DEFAULT_ADDRESSES.size()) * (1 + choices) +
+                                      MOST_HEARD_ELSEWHERE * choices);
+    ASSERT_TRUE(link.firstWait);
+    EXPECT_LE(*std::max_element(link.waits.begin(), link.waits.end()), *link.firstWait + budget);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Search, testing::ValuesIn(SEARCH_SCENES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct HeldSubnetCase {
+    const char *name;
+    AddressRecord lan;
+    bool lanUp;
+    QList<ApCandidate> expected;
+};
+
+void PrintTo(const HeldSubnetCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const HeldSubnetCase HELD_SUBNET_CASES[] = {
+    {"TheSameSubnet", v4("10.0.0.5", "255.255.255.0"), true, {{"10.0.0.138", false, {}, "lan"}}},
+    {"ALargerSubnet", v4("10.9.9.9", "255.0.0.0"), true, {{"10.0.0.138", false, {}, "lan"}}},
+    {"ASmallerSubnetInsideTheFindsSlash24",
+     v4("10.0.0.5", "255.255.255.128"),
+     true,
+     {{"10.0.0.138", false, {}, "lan"}}},
+    {"TheNeighbouringSubnet",
+     v4("10.0.1.5", "255.255.255.0"),
+     true,
+     {{"10.0.0.138", false, "10.0.0.250"}}},
+    {"TheSameSubnetOnAnInterfaceThatIsDown",
+     v4("10.0.0.5", "255.255.255.0"),
+     false,
+     {{"10.0.0.138", false, "10.0.0.250"}}},
+};
+
+class HeldSubnet : public testing::TestWithParam<HeldSubnetCase> {};
+
+// Another interface with the find's subnet would carry the traffic meant for it.
+TEST_P(HeldSubnet, NoLocalAddressIsOfferedInAnotherInterfacesSubnet) {
+    const HeldSubnetCase &c = GetParam();
+    const InterfaceSnapshot snapshot{
+        {{"lan", {c.lan}}, {"pc0", {v4("10.1.1.2", "255.255.255.240")}}},
+        {{"lan", c.lanUp}, {"pc0", true}}};
+    ScriptedLink link({{"10.0.0.138"}}, true);
+    EXPECT_EQ(searchAccessPoint(snapshot, "pc0", "10.1.1.4", link, milliseconds(400), {}),
+              c.expected);
+    if (!c.expected.first().subnetInterface.isEmpty()) {
+        for (const quint32 choice : localAddressChoices(ip("10.0.0.138"))) {
+            EXPECT_FALSE(link.probed.contains(choice)) << "no free address is asked for";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldSubnet, testing::ValuesIn(HELD_SUBNET_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SearchAsks, EveryOtherAddressOfTheInterfacesSubnetsAndTheDefaultsOutsideThem) {

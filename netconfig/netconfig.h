@@ -63,6 +63,10 @@ struct ApCandidate {
     /// Empty when the address lies in one of the interface's subnets. Otherwise a free address
     /// of its /24, which nothing on the link answered for, for the interface to take.
     QString localAddress = {};
+    /// Set instead of a local address where another interface of the PC that is up already has
+    /// a subnet overlapping the find's /24: that interface, through which the way to the find
+    /// would go.
+    QString subnetInterface = {};
 
     friend bool operator==(const ApCandidate &, const ApCandidate &) = default;
 };

@@ -78,25 +78,7 @@ public:
                  reinterpret_cast<const sockaddr *>(&broadcast), sizeof broadcast);
     }
 
-    QList<quint32> receivedSenders() override {
-        QList<quint32> senders;
-        std::array<unsigned char, 256> buffer{};
-        for (;;) {
-            sockaddr_ll from{};
-            socklen_t size = sizeof from;
-            const ssize_t received = ::recvfrom(socket_.get(), buffer.data(), buffer.size(), 0,
-                                                reinterpret_cast<sockaddr *>(&from), &size);
-            if (received < 0) {
-                return senders;
-            }
-            // The socket also sees what this machine sends itself.
-            const auto sender =
-                arpSender(std::span(buffer).first(static_cast<std::size_t>(received)));
-            if (from.sll_pkttype != PACKET_OUTGOING && sender) {
-                senders.append(*sender);
-            }
-        }
-    }
+    QList<quint32> receivedSenders() override { return receiveArpSenders(socket_.get()); }
 
 private:
     OwnedSocket socket_;
@@ -111,6 +93,26 @@ std::optional<quint32> arpSender(std::span<const unsigned char> packet) {
                                   get16(&packet[2]) == ETH_P_IP && packet[4] == ETH_ALEN &&
                                   packet[5] == IPV4_SIZE;
     return ipv4OverEthernet ? std::optional(get32(&packet[SENDER_PROTOCOL])) : std::nullopt;
+}
+
+QList<quint32> receiveArpSenders(int socket) {
+    QList<quint32> senders;
+    std::array<unsigned char, 256> buffer{};
+    for (int read = 0; read < MOST_ARP_PACKETS_PER_READ; ++read) {
+        sockaddr_ll from{};
+        socklen_t size = sizeof from;
+        const ssize_t received = ::recvfrom(socket, buffer.data(), buffer.size(), 0,
+                                            reinterpret_cast<sockaddr *>(&from), &size);
+        if (received < 0) {
+            break;
+        }
+        // The socket also sees what this machine sends itself.
+        const auto sender = arpSender(std::span(buffer).first(static_cast<std::size_t>(received)));
+        if (from.sll_pkttype != PACKET_OUTGOING && sender) {
+            senders.append(*sender);
+        }
+    }
+    return senders;
 }
 
 std::unique_ptr<ArpChannel> openArpChannel(const QString &interfaceName) {

@@ -13,7 +13,8 @@ public:
     virtual ~ArpChannel() = default;
     /// Sends a request for address from sender address 0.0.0.0, as a duplicate check does.
     virtual void sendProbe(quint32 address) = 0;
-    /// The sender addresses of other hosts' ARP packets received since the last call.
+    /// The sender addresses of other hosts' ARP packets received since the last call, as many
+    /// as one call takes at most; the rest wait for the next.
     virtual QList<quint32> receivedSenders() = 0;
 };
 

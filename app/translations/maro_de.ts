@@ -218,5 +218,13 @@
         <source>Could not return %1 to DHCP only: %2</source>
         <translation>%1 konnte nicht wieder auf reines DHCP umgestellt werden: %2</translation>
     </message>
+    <message>
+        <source>Nothing at %1, but %2 answers in a subnet that %3 already has, so nothing was filled in: unplug or disable %3, then press Connect to AP again.</source>
+        <translation>Kein Gerät unter %1, aber %2 antwortet in einem Subnetz, das %3 bereits hat, daher wurde nichts eingetragen: Trennen oder deaktivieren Sie %3, und klicken Sie dann erneut auf „Mit AP verbinden“.</translation>
+    </message>
+    <message>
+        <source>%1: %2 is a loopback address, which no network interface can take.</source>
+        <translation>%1: %2 ist eine Loopbackadresse, die keine Netzwerkschnittstelle erhalten kann.</translation>
+    </message>
 </context>
 </TS>

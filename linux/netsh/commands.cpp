@@ -134,6 +134,11 @@ result<std::string> carry_out(const command &request) {
     if (request.what == action::show_interface) {
         return show_interface(*on);
     }
+    if (request.what == action::add_address) {
+        if (auto fits = check_interface_address(request.address, on->found.loopback); !fits) {
+            return fits.error();
+        }
+    }
     const auto bus = open_system_bus();
     const auto backend = choose_backend(*on, bus, request.what);
     if (!backend) {

@@ -1,5 +1,7 @@
 #include "ipv4.h"
 
+#include "messages.h"
+
 #include <arpa/inet.h>
 
 namespace netsh {
@@ -64,6 +66,17 @@ result<> check_host_address(ipv4_address address, int prefix_length) {
     if (address == broadcast_of(address, prefix_length)) {
         return problem{format_ipv4(address) + " is the broadcast address of " + subnet +
                        ", not a host address."};
+    }
+    return {};
+}
+
+bool is_loopback(ipv4_address address) {
+    return address >> 24 == 127;
+}
+
+result<> check_interface_address(ipv4_address address, bool loopback_interface) {
+    if (is_loopback(address) && !loopback_interface) {
+        return problem{invalid_parameter};
     }
     return {};
 }

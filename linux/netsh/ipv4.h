@@ -33,4 +33,12 @@ std::optional<ipv4_address> broadcast_of(ipv4_address address, int prefix_length
 /// Whether the address can be given to a host in its subnet; the problem says why not.
 result<> check_host_address(ipv4_address address, int prefix_length);
 
+/// Whether the address lies in 127.0.0.0/8, which only the loopback interface carries.
+bool is_loopback(ipv4_address address);
+
+/// Whether the address may be added to an interface that is (or is not) the loopback one: a
+/// loopback address on any other would route the host's own traffic to the link. Refused in
+/// the words Windows has for a bad parameter, as its netsh refuses it.
+result<> check_interface_address(ipv4_address address, bool loopback_interface);
+
 } // namespace netsh

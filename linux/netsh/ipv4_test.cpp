@@ -101,6 +101,43 @@ INSTANTIATE_TEST_SUITE_P(Addresses, HostAddress,
                                                    false}),
                          [](const auto &info) { return info.param.name; });
 
+struct interface_case {
+    const char *name;
+    const char *address;
+    bool loopback_interface;
+    std::optional<std::string> refusal; ///< nullopt where the address may be added
+};
+
+void PrintTo(const interface_case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class InterfaceAddress : public testing::TestWithParam<interface_case> {};
+
+TEST_P(InterfaceAddress, KeepsLoopbackAddressesToTheLoopbackInterface) {
+    const auto address = parse_ipv4(GetParam().address);
+    ASSERT_TRUE(address);
+    const auto fits = check_interface_address(*address, GetParam().loopback_interface);
+    if (GetParam().refusal) {
+        ASSERT_FALSE(fits);
+        EXPECT_EQ(fits.error().message, *GetParam().refusal);
+    } else {
+        EXPECT_TRUE(fits);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, InterfaceAddress,
+    testing::Values(
+        interface_case{"host_on_a_link", "192.168.188.250", false, std::nullopt},
+        interface_case{"loopback_on_a_link", "127.0.0.2", false, "The parameter is incorrect."},
+        interface_case{"loopback_range_top_on_a_link", "127.255.255.254", false,
+                       "The parameter is incorrect."},
+        interface_case{"just_below_loopback_on_a_link", "126.255.255.254", false, std::nullopt},
+        interface_case{"just_above_loopback_on_a_link", "128.0.0.1", false, std::nullopt},
+        interface_case{"loopback_on_loopback", "127.0.0.2", true, std::nullopt}),
+    [](const auto &info) { return info.param.name; });
+
 TEST(Broadcast, IsTheSubnetsLastAddressAndAbsentForPointToPoint) {
     EXPECT_EQ(broadcast_of(0xc0a8bcfa, 24), 0xc0a8bcffU);
     EXPECT_EQ(broadcast_of(0x0a000001, 8), 0x0affffffU);

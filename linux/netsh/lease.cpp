@@ -48,10 +48,6 @@ std::string format_list(const std::vector<ipv4_address> &list) {
     return text;
 }
 
-bool is_loopback(ipv4_address address) {
-    return address >> 24 == 127;
-}
-
 // A gateway has to be another host of the lease's subnet's kind: 0.0.0.0, the lease itself,
 // the subnet's network or broadcast address or a loopback one would take the default route
 // somewhere no router is.

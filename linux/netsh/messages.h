@@ -15,6 +15,7 @@ constexpr const char *element_not_found = "Element not found.";
 constexpr const char *dhcp_already_enabled = "DHCP is already enabled on this interface.";
 /// Windows' answer when "set interface" went well.
 constexpr const char *set_interface_done = "Ok.";
+constexpr const char *invalid_parameter = "The parameter is incorrect.";
 
 /// A failed rtnetlink step: the kernel's refusal for want of privilege in the words above,
 /// anything else as what failed and why.

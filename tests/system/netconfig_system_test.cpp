@@ -4,16 +4,24 @@
 #include "access_point.h"
 #include "netconfig.h"
 #include "rig_fixture.h"
+#include "unique_fd.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <arpa/inet.h>
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <netpacket/packet.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -318,6 +326,14 @@ const SearchScene SEARCH_SCENES[] = {
          net.moveApAddress("");
      },
      {}},
+    {"InASubnetAnotherInterfaceHas",
+     [](rig::Rig &net) {
+         addressPc0(net);
+         net.addExtraInterfaces(1);
+         inPc(net, {"ip", "addr", "add", "10.0.0.5/24", "dev", "pc1"});
+         net.moveAccessPoint("10.0.0.138/24");
+     },
+     {{"10.0.0.138", false, {}, "pc1"}}},
 };
 
 class RealSearch : public RealInventory, public testing::WithParamInterface<SearchScene> {
@@ -364,6 +380,80 @@ TEST_F(RealSearch, HearsADeviceThatAnnouncesItselfFromAnAddressNotOnTheList) {
     const QList<netconfig::ApCandidate> found = search();
     device.join();
     EXPECT_EQ(found, (QList<netconfig::ApCandidate>{{"172.31.7.1", false, "172.31.7.250"}}));
+}
+
+/// Sends gratuitous ARP on the access point's side of the link, from a sender in a new /24
+/// each time, until stopped or at most packets sent: in bursts of 50 a millisecond, or at line
+/// rate.
+class ArpFlood {
+public:
+    ArpFlood(const rig::Rig &net, int packets, bool lineRate = false)
+        : lineRate_(lineRate),
+          thread_([this, &net, packets](std::stop_token stop) { run(net, packets, stop); }) {}
+
+    int sent() {
+        thread_.request_stop();
+        thread_.join();
+        return sent_;
+    }
+
+private:
+    void run(const rig::Rig &net, int packets, const std::stop_token &stop) {
+        const rig::ScopedNamespace inside(net.apNamespace());
+        const netsh::unique_fd socket(::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        sockaddr_ll broadcast{};
+        broadcast.sll_family = AF_PACKET;
+        broadcast.sll_protocol = htons(ETH_P_ARP);
+        broadcast.sll_ifindex = static_cast<int>(::if_nametoindex("ap0"));
+        broadcast.sll_halen = ETH_ALEN;
+        std::memset(broadcast.sll_addr, 0xff, ETH_ALEN);
+        // An ARP request for IPv4 over Ethernet whose sender and target are the same address.
+        std::array<unsigned char, 28> packet{0, 1, 8, 0, 6, 4, 0, 1, 2, 0, 0, 0, 0, 1};
+        constexpr int burst = 50;
+        while (socket.valid() && sent_ < packets && !stop.stop_requested()) {
+            for (int i = 0; i < burst; ++i, ++sent_) {
+                // 10.1.0.1 on: clear of the factory defaults in 10.0.0.0/24.
+                const std::uint32_t sender = htonl(0x0a010001 + (std::uint32_t(sent_) << 8));
+                std::memcpy(&packet[14], &sender, 4);
+                std::memcpy(&packet[24], &sender, 4);
+                ::sendto(socket.get(), packet.data(), packet.size(), 0,
+                         reinterpret_cast<const sockaddr *>(&broadcast), sizeof broadcast);
+            }
+            if (!lineRate_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+
+    const bool lineRate_;
+    int sent_ = 0;
+    std::jthread thread_;
+};
+
+TEST_F(RealSearch, AFloodOfSendersNeitherHidesTheWebPageInTheSubnetNorHoldsTheSearchUp) {
+    addressPc0(*rig_);
+    rig_->moveAccessPoint("192.168.188.200/24");
+    const rig::ScopedNamespace inside(rig_->pcNamespace());
+    ArpFlood flood(*rig_, 500000);
+
+    const auto start = std::chrono::steady_clock::now();
+    const QList<netconfig::ApCandidate> found = search();
+    EXPECT_LE(std::chrono::steady_clock::now() - start, SEARCH_BUDGET + std::chrono::seconds(2));
+    EXPECT_GT(flood.sent(), 1000) << "the link was flooded meanwhile";
+    EXPECT_EQ(found, (QList<netconfig::ApCandidate>{{"192.168.188.200", true}}));
+}
+
+TEST_F(RealSearch, ALineRateFloodOfSendersEndsWithTheBudgetAndOffersNone) {
+    addressPc0(*rig_);
+    rig_->moveApAddress("");
+    const rig::ScopedNamespace inside(rig_->pcNamespace());
+    ArpFlood flood(*rig_, 20000000, true);
+
+    const auto start = std::chrono::steady_clock::now();
+    const QList<netconfig::ApCandidate> found = search();
+    EXPECT_LE(std::chrono::steady_clock::now() - start, SEARCH_BUDGET + std::chrono::seconds(2));
+    EXPECT_GT(flood.sent(), 100000) << "the link was flooded meanwhile";
+    EXPECT_TRUE(found.isEmpty());
 }
 
 std::uint64_t sentPackets(const rig::Rig &net, const std::string &interfaceName) {

@@ -269,6 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"255.0.255.0\" is not a valid subnet mask: its one bits must be "
                     "contiguous.\n",
                     one},
+        AddressCase{"loopback_address_on_a_link",
+                    one,
+                    {"add", "address", "pc0", "127.0.0.2", "255.0.0.0"},
+                    1,
+                    "The parameter is incorrect.\n",
+                    one},
         AddressCase{"name_like_an_option",
                     one,
                     {"set", "address", "-pc0", "dhcp"},
@@ -401,6 +407,12 @@ TEST_F(NetshSystem, DhcpIsRefusedOnLoopback) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "DHCP cannot be enabled on the loopback interface \"lo\".\n");
     EXPECT_EQ(rig_->pcAddresses("lo"), Addresses{"127.0.0.1/8"});
+}
+
+TEST_F(NetshSystem, LoopbackAddressIsAddedToLoopback) {
+    const rig::RunResult result = netsh(*rig_, {"add", "address", "lo", "127.0.0.2", "255.0.0.0"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(rig_->pcAddresses("lo"), (Addresses{"127.0.0.1/8", "127.0.0.2/8"}));
 }
 
 TEST_F(NetshSystem, DhcpClientThatIsGoneNoLongerCounts) {

@@ -2,6 +2,7 @@
 
 #include "text.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -27,7 +28,9 @@ constexpr const char *state_root = "/run/maro-netsh";
 constexpr const char *client_name = "client";
 constexpr const char *lease_name = "lease";
 constexpr const char *lock_name = "client.lock";
-constexpr const char *watch_lock_name = "watch.lock";
+// The watch locks, one per profile: watch-UUID.lock (earlier versions had one watch.lock).
+constexpr std::string_view watch_lock_stem = "watch";
+constexpr std::string_view watch_lock_suffix = ".lock";
 // Every change holds the lock for milliseconds; a longer wait means something is wrong.
 constexpr auto lock_wait = std::chrono::seconds(10);
 constexpr auto lock_retry = std::chrono::milliseconds(20);
@@ -246,8 +249,14 @@ result<unique_fd> interface_state::lock() const {
     }
 }
 
-std::optional<unique_fd> interface_state::watch_lock() const {
-    const std::string path = in(directory_, watch_lock_name);
+std::optional<unique_fd> interface_state::watch_lock(std::string_view uuid) const {
+    if (uuid.empty() ||
+        uuid.find_first_not_of("0123456789abcdefABCDEF-") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string name =
+        std::string(watch_lock_stem) + "-" + std::string(uuid) + std::string(watch_lock_suffix);
+    const std::string path = in(directory_, name.c_str());
     unique_fd held(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!held.valid() || flock(held.get(), LOCK_EX | LOCK_NB) != 0 || !still_at(held.get(), path)) {
         return std::nullopt;
@@ -295,11 +304,26 @@ void interface_state::sweep_others() const {
                 open(in(other.directory_, name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
             return lock.valid() && flock(lock.get(), LOCK_EX | LOCK_NB) != 0;
         };
-        if (held(lock_name) || held(watch_lock_name) || other.client_running()) {
+        std::vector<std::string> locks{lock_name};
+        if (const std::unique_ptr<DIR, int (*)(DIR *)> directory(opendir(other.directory_.c_str()),
+                                                                 closedir);
+            directory) {
+            while (const dirent *entry = readdir(directory.get())) {
+                const std::string_view file = entry->d_name;
+                if (file.starts_with(watch_lock_stem) && file.ends_with(watch_lock_suffix)) {
+                    locks.emplace_back(file);
+                }
+            }
+        }
+        if (std::any_of(locks.begin(), locks.end(),
+                        [&](const auto &lock) { return held(lock.c_str()); }) ||
+            other.client_running()) {
             continue;
         }
-        for (const char *file : {client_name, lease_name, lock_name, watch_lock_name}) {
-            const std::string path = in(other.directory_, file);
+        std::vector<std::string> files{client_name, lease_name};
+        files.insert(files.end(), locks.begin(), locks.end());
+        for (const auto &file : files) {
+            const std::string path = in(other.directory_, file.c_str());
             unlink(path.c_str());
             unlink((path + ".new").c_str());
         }

@@ -12,6 +12,12 @@ namespace {
 constexpr const char *saved_method = "maro-netsh.saved-method";
 constexpr const char *saved_addresses = "maro-netsh.saved-addresses";
 constexpr const char *saved_dhcp_timeout = "maro-netsh.saved-dhcp-timeout";
+constexpr const char *saved_gateway = "maro-netsh.saved-gateway";
+constexpr const char *saved_link_local = "maro-netsh.saved-link-local";
+// NM's values of ipv4.method.
+constexpr std::string_view methods[] = {"auto", "link-local", "manual", "shared", "disabled"};
+constexpr const char *record_keys[] = {saved_method, saved_addresses, saved_dhcp_timeout,
+                                       saved_gateway, saved_link_local};
 
 std::string format_addresses(const std::vector<address_entry> &addresses) {
     std::string text;
@@ -67,6 +73,10 @@ bool remembers(const ipv4_profile &profile) {
     return profile.user_data.contains(saved_method);
 }
 
+template <typename Number> std::string format_optional(const std::optional<Number> &value) {
+    return value ? std::to_string(*value) : "";
+}
+
 // What the profile was before netsh first changed it; recorded once, so that later changes
 // cannot overwrite it.
 void remember_original(ipv4_profile &profile) {
@@ -75,17 +85,49 @@ void remember_original(ipv4_profile &profile) {
     }
     profile.user_data[saved_method] = profile.method;
     profile.user_data[saved_addresses] = format_addresses(profile.addresses);
-    profile.user_data[saved_dhcp_timeout] =
-        profile.dhcp_timeout ? std::to_string(*profile.dhcp_timeout) : "";
+    profile.user_data[saved_dhcp_timeout] = format_optional(profile.dhcp_timeout);
+    profile.user_data[saved_gateway] = profile.gateway.value_or("");
+    profile.user_data[saved_link_local] = format_optional(profile.link_local);
 }
 
 void forget_original(ipv4_profile &profile) {
-    for (const char *key : {saved_method, saved_addresses, saved_dhcp_timeout}) {
+    for (const char *key : record_keys) {
         profile.user_data.erase(key);
     }
 }
 
+// Once a change has brought the profile back to what it was, nothing of netsh's is left in it.
+void forget_original_when_back(ipv4_profile &profile) {
+    const auto original = original_profile(profile);
+    ipv4_profile plain = profile;
+    forget_original(plain);
+    if (original && same_profile(*original, plain)) {
+        profile = plain;
+    }
+}
+
 } // namespace
+
+std::optional<ipv4_profile> original_profile(const ipv4_profile &profile) {
+    const std::string method = saved(profile, saved_method);
+    if (std::find(std::begin(methods), std::end(methods), method) == std::end(methods)) {
+        return std::nullopt;
+    }
+    ipv4_profile original = profile;
+    forget_original(original);
+    original.method = method;
+    original.addresses = parse_addresses(saved(profile, saved_addresses));
+    original.dhcp_timeout = parse_number<std::int32_t>(saved(profile, saved_dhcp_timeout));
+    // Records of earlier versions of netsh hold neither; those versions left both alone.
+    if (profile.user_data.contains(saved_gateway)) {
+        const std::string gateway = saved(profile, saved_gateway);
+        original.gateway = gateway.empty() ? std::nullopt : std::optional<std::string>(gateway);
+    }
+    if (profile.user_data.contains(saved_link_local)) {
+        original.link_local = parse_number<std::int32_t>(saved(profile, saved_link_local));
+    }
+    return original;
+}
 
 bool holds_address(const ipv4_profile &profile, ipv4_address address) {
     return std::any_of(profile.addresses.begin(), profile.addresses.end(),
@@ -114,35 +156,51 @@ std::optional<ipv4_profile> with_address_removed(const ipv4_profile &profile,
     remember_original(changed);
     std::erase_if(changed.addresses, [&](const auto &entry) { return entry.address == address; });
     // Once the last address netsh added has gone, the profile is what it was, timeout included.
-    if (saved(changed, saved_method) == changed.method &&
-        saved(changed, saved_addresses) == format_addresses(changed.addresses)) {
-        changed.dhcp_timeout = parse_number<std::int32_t>(saved(changed, saved_dhcp_timeout));
-        forget_original(changed);
+    const auto original = original_profile(changed);
+    if (original && original->method == changed.method &&
+        same_addresses(original->addresses, changed.addresses)) {
+        changed.dhcp_timeout = original->dhcp_timeout;
     }
+    forget_original_when_back(changed);
     return changed;
 }
 
 std::optional<ipv4_profile> back_to_dhcp(const ipv4_profile &profile) {
     ipv4_profile restored = profile;
+    remember_original(restored);
     restored.method = "auto";
-    if (remembers(profile)) {
-        // A static profile's addresses were its whole configuration, not extras beside DHCP.
-        restored.addresses = saved(profile, saved_method) == "auto"
-                                 ? parse_addresses(saved(profile, saved_addresses))
-                                 : std::vector<address_entry>{};
-        restored.dhcp_timeout = parse_number<std::int32_t>(saved(profile, saved_dhcp_timeout));
-        forget_original(restored);
-    } else if (profile.method != "auto") {
+    if (const auto original = original_profile(restored)) {
+        // A static profile's addresses were its whole configuration, not extras beside DHCP;
+        // the timeout netsh set for DHCP on it stays, or NM would give up on the lease.
+        if (original->method == "auto") {
+            restored.addresses = original->addresses;
+            restored.dhcp_timeout = original->dhcp_timeout;
+        } else {
+            restored.addresses.clear();
+        }
+    } else {
+        // A damaged record tells nothing to go back to.
         restored.addresses.clear();
+        forget_original(restored);
     }
     // NM refuses a gateway without an address to reach it through.
     if (restored.addresses.empty()) {
         restored.gateway.reset();
     }
+    forget_original_when_back(restored);
     if (same_profile(restored, profile)) {
         return std::nullopt;
     }
     return restored;
+}
+
+ipv4_profile with_link_local_until_leased(const ipv4_profile &profile) {
+    ipv4_profile changed = profile;
+    remember_original(changed);
+    changed.link_local = link_local_enabled;
+    // NM's own DHCP timeout would fail the connection and take the address along.
+    changed.dhcp_timeout = dhcp_timeout_infinity;
+    return changed;
 }
 
 bool same_profile(const ipv4_profile &a, const ipv4_profile &b) {
@@ -163,8 +221,24 @@ ipv4_profile without_change_in_memory(const ipv4_profile &before, const ipv4_pro
     undo(disk.dhcp_timeout, before.dhcp_timeout, in_memory.dhcp_timeout, saved.dhcp_timeout);
     undo(disk.gateway, before.gateway, in_memory.gateway, saved.gateway);
     undo(disk.link_local, before.link_local, in_memory.link_local, saved.link_local);
-    if (same_addresses(saved.addresses, in_memory.addresses)) {
-        disk.addresses = before.addresses;
+    // Addresses go one by one: the saving program's own additions and removals are kept, even
+    // beside addresses netsh added (as when a user saves one of them for good after taking it
+    // back with netsh).
+    const auto lacks = [](const std::vector<address_entry> &list, const address_entry &entry) {
+        return std::none_of(list.begin(), list.end(), [&](const auto &other) {
+            return other.address == entry.address && other.prefix_length == entry.prefix_length;
+        });
+    };
+    disk.addresses.clear();
+    for (const auto &entry : before.addresses) {
+        if (lacks(in_memory.addresses, entry) || !lacks(saved.addresses, entry)) {
+            disk.addresses.push_back(entry);
+        }
+    }
+    for (const auto &entry : saved.addresses) {
+        if (lacks(in_memory.addresses, entry) && lacks(disk.addresses, entry)) {
+            disk.addresses.push_back(entry);
+        }
     }
     // User data goes key by key: other programs keep theirs there too.
     std::map<std::string, std::string> keys = before.user_data;
@@ -185,6 +259,19 @@ ipv4_profile without_change_in_memory(const ipv4_profile &before, const ipv4_pro
         }
     }
     return disk;
+}
+
+ipv4_profile with_original(const ipv4_profile &profile, const ipv4_profile &original) {
+    ipv4_profile recorded = original;
+    forget_original(recorded);
+    remember_original(recorded);
+    ipv4_profile changed = profile;
+    forget_original(changed);
+    for (const char *key : record_keys) {
+        changed.user_data[key] = recorded.user_data[key];
+    }
+    forget_original_when_back(changed);
+    return changed;
 }
 
 bool knows_link_local_fallback(std::string_view version) {

@@ -46,6 +46,15 @@ std::optional<ipv4_profile> with_address_removed(const ipv4_profile &profile, ip
 /// case.
 std::optional<ipv4_profile> back_to_dhcp(const ipv4_profile &profile);
 
+/// The profile on DHCP with a link-local address beside it (NM has no fallback to one), and a
+/// DHCP that never gives up.
+ipv4_profile with_link_local_until_leased(const ipv4_profile &profile);
+
+/// The profile as it was before netsh first changed it, read from what netsh recorded in its
+/// user data then; nullopt when there is no such record (nothing of netsh's is in it) or it is
+/// damaged.
+std::optional<ipv4_profile> original_profile(const ipv4_profile &profile);
+
 bool holds_address(const ipv4_profile &profile, ipv4_address address);
 
 bool same_profile(const ipv4_profile &a, const ipv4_profile &b);
@@ -55,6 +64,10 @@ bool same_profile(const ipv4_profile &a, const ipv4_profile &b);
 /// netsh changed the profile, each value it changed itself is as it saved it.
 ipv4_profile without_change_in_memory(const ipv4_profile &before, const ipv4_profile &in_memory,
                                       const ipv4_profile &saved);
+
+/// The profile with netsh's record saying that it was original before netsh changed it (as
+/// when another program has saved it so), and without a record when it is that now.
+ipv4_profile with_original(const ipv4_profile &profile, const ipv4_profile &original);
 
 /// The addresses of a blank-separated list such as NM's DHCP option "domain_name_servers";
 /// entries that do not parse are left out.

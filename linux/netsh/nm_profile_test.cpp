@@ -116,16 +116,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  {add(static_250), remove(static_250), dhcp()},
                                  std::nullopt,
                                  false},
+                    // The record stays while the profile is not what it was: netsh's change
+                    // is still in it.
                     profile_case{"dhcp_on_a_static_profile_drops_its_addresses",
                                  profile("manual", {{own_10, 8}}),
                                  {dhcp()},
                                  profile("auto"),
-                                 false},
+                                 true},
                     profile_case{"dhcp_after_adds_to_a_static_profile",
                                  profile("manual", {{own_10, 8}}),
                                  {add(static_250), dhcp()},
                                  profile("auto"),
-                                 false}),
+                                 true},
+                    profile_case{"dhcp_again_on_a_static_profile_is_already_on",
+                                 profile("manual", {{own_10, 8}}),
+                                 {dhcp(), dhcp()},
+                                 std::nullopt,
+                                 true},
+                    profile_case{"delete_after_dhcp_on_a_static_profile_keeps_the_record",
+                                 profile("manual", {{own_10, 8}}),
+                                 {dhcp(), add(static_250), remove(static_250)},
+                                 profile("auto", {}, dhcp_timeout_infinity),
+                                 true}),
     [](const auto &info) { return info.param.name; });
 
 TEST(ProfileMemory, SecondAddKeepsTheFirstRecordOfTheOriginal) {
@@ -135,11 +147,30 @@ TEST(ProfileMemory, SecondAddKeepsTheFirstRecordOfTheOriginal) {
     EXPECT_EQ(back_to_dhcp(twice)->dhcp_timeout, 20);
 }
 
+// What netsh recorded is the profile as it was before its first change, whatever came after.
+TEST(ProfileMemory, RecordGivesTheOriginalBackAfterEveryStep) {
+    ipv4_profile manual = profile("manual", {{own_10, 8}}, 20);
+    manual.gateway = "10.0.0.1";
+    manual.user_data["org.example.key"] = "kept";
+    const auto dhcp = *back_to_dhcp(manual);
+    const auto link_local = with_link_local_until_leased(dhcp);
+    const auto added = with_address_added(link_local, {static_250, 24});
+    for (const auto *step : {&dhcp, &link_local, &added}) {
+        const auto original = original_profile(*step);
+        ASSERT_TRUE(original.has_value());
+        EXPECT_TRUE(same_profile(*original, manual));
+    }
+    EXPECT_FALSE(original_profile(manual).has_value());
+    const auto on_dhcp = with_address_added(profile("auto", {}, 30), {static_250, 24});
+    EXPECT_TRUE(same_profile(*original_profile(on_dhcp), profile("auto", {}, 30)));
+}
+
 TEST(ProfileMemory, DamagedRecordFallsBackToNoExtraAddresses) {
     ipv4_profile damaged = with_address_added(profile("auto"), {static_250, 24});
     for (auto &[key, value] : damaged.user_data) {
         value = "1.2.3/99 x";
     }
+    EXPECT_FALSE(original_profile(damaged).has_value());
     const auto restored = back_to_dhcp(damaged);
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(restored->method, "auto");
@@ -185,16 +216,40 @@ TEST(SavedProfile, TakesBackNetshsChangeAndKeepsTheSavingProgramsOwn) {
     };
     ipv4_profile own_address_disk = before;
     own_address_disk.addresses = {{static_251, 24}};
+    // netsh added .250 and .251 and took .250 back; the user saved .250 for good.
+    const ipv4_profile dhcp_before = profile("auto", {}, 30);
+    const ipv4_profile one_left = *with_address_removed(
+        with_address_added(with_address_added(dhcp_before, {static_250, 24}), {static_251, 24}),
+        static_250);
+    ipv4_profile saved_for_good = one_left;
+    saved_for_good.addresses.push_back({static_250, 24});
+    const ipv4_profile for_good_disk = profile("auto", {{static_250, 24}}, 30);
     for (const auto &c : std::vector<saved_case>{
              {"saved_as_it_was_in_memory", before, in_memory, in_memory, before},
              {"with_its_own_addresses", before, in_memory, own_address, own_address_disk},
              {"with_its_own_timeout_and_user_data", before, in_memory, own_timeout_and_key,
               changed_key},
              {"after_dhcp_on_a_static_profile", static_before, static_in_memory, static_in_memory,
-              static_before}}) {
+              static_before},
+             {"with_an_address_for_good_beside_netshs", dhcp_before, one_left, saved_for_good,
+              for_good_disk}}) {
         EXPECT_TRUE(same_profile(without_change_in_memory(c.before, c.in_memory, c.saved), c.disk))
             << c.name;
     }
+}
+
+// Once another program has saved the profile, netsh's change goes back to what is on disk.
+TEST(SavedProfile, BecomesWhatNetshsChangeGoesBackTo) {
+    const ipv4_profile in_memory = with_address_added(profile("auto", {}, 30), {static_251, 24});
+    const ipv4_profile disk = profile("auto", {{static_250, 24}}, 30);
+    const ipv4_profile kept = with_original(in_memory, disk);
+    ASSERT_TRUE(original_profile(kept).has_value());
+    EXPECT_TRUE(same_profile(*original_profile(kept), disk));
+    EXPECT_EQ(kept.addresses.size(), 1u);
+    const auto back = back_to_dhcp(kept);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(same_profile(*back, disk));
+    EXPECT_TRUE(same_profile(with_original(disk, disk), disk));
 }
 
 TEST(LinkLocalFallback, KnownFromItsVersionOn) {

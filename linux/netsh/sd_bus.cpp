@@ -92,6 +92,7 @@ bool load_sd_bus() {
         static sd_bus_functions functions;
         auto &f = functions;
         const bool complete =
+            bind(library, "sd_bus_add_match", f.add_match) &&
             bind(library, "sd_bus_call", f.call) &&
             bind(library, "sd_bus_error_free", f.error_free) &&
             bind(library, "sd_bus_error_has_name", f.error_has_name) &&
@@ -103,15 +104,17 @@ bool load_sd_bus() {
             bind(library, "sd_bus_message_enter_container", f.message_enter_container) &&
             bind(library, "sd_bus_message_exit_container", f.message_exit_container) &&
             bind(library, "sd_bus_message_get_member", f.message_get_member) &&
+            bind(library, "sd_bus_message_get_path", f.message_get_path) &&
+            bind(library, "sd_bus_message_get_sender", f.message_get_sender) &&
             bind(library, "sd_bus_message_new_method_call", f.message_new_method_call) &&
             bind(library, "sd_bus_message_open_container", f.message_open_container) &&
             bind(library, "sd_bus_message_peek_type", f.message_peek_type) &&
             bind(library, "sd_bus_message_read", f.message_read) &&
+            bind(library, "sd_bus_message_ref", f.message_ref) &&
             bind(library, "sd_bus_message_rewind", f.message_rewind) &&
             bind(library, "sd_bus_message_set_auto_start", f.message_set_auto_start) &&
             bind(library, "sd_bus_message_skip", f.message_skip) &&
             bind(library, "sd_bus_message_unref", f.message_unref) &&
-            bind(library, "sd_bus_match_signal", f.match_signal) &&
             bind(library, "sd_bus_open_system", f.open_system) &&
             bind(library, "sd_bus_process", f.process) && bind(library, "sd_bus_wait", f.wait);
         return complete ? &functions : nullptr;
@@ -177,23 +180,21 @@ result<std::string> bus_connection::text_property(const char *destination, const
     return std::string(value);
 }
 
-result<> bus_connection::watch(const char *sender, const std::string &path, const char *interface) {
-    const auto received = [](sd_bus_message *message, void *member, sd_bus_error *) {
-        const char *name = sd->message_get_member(message);
-        *static_cast<std::string *>(member) = name != nullptr ? name : "";
+result<> bus_connection::watch(const std::string &rule) {
+    const auto received = [](sd_bus_message *message, void *signal, sd_bus_error *) {
+        *static_cast<message_ptr *>(signal) = message_ptr(sd->message_ref(message));
         return 0;
     };
-    if (const int code = sd->match_signal(bus_.get(), nullptr, sender, path.c_str(), interface,
-                                          nullptr, received, signal_.get());
+    if (const int code = sd->add_match(bus_.get(), nullptr, rule.c_str(), received, signal_.get());
         code < 0) {
-        return bus_failure("watch " + path, code);
+        return bus_failure("watch the system bus", code);
     }
     return {};
 }
 
-result<std::string> bus_connection::next_signal() const {
-    signal_->clear();
-    while (signal_->empty()) {
+result<message_ptr> bus_connection::next_signal() const {
+    signal_->reset();
+    while (!*signal_) {
         const int processed = sd->process(bus_.get(), nullptr);
         if (processed < 0) {
             return bus_failure("read from the system bus", processed);
@@ -205,7 +206,30 @@ result<std::string> bus_connection::next_signal() const {
             return bus_failure("wait on the system bus", code);
         }
     }
-    return *signal_;
+    return std::move(*signal_);
+}
+
+result<std::string> bus_connection::owner(const char *name) const {
+    auto call = method(bus_name, bus_path, bus_name, "GetNameOwner");
+    if (!call) {
+        return call.error();
+    }
+    if (const int code = sd->message_append(call->get(), "s", name); code < 0) {
+        return bus_failure("build a D-Bus call", code);
+    }
+    const auto reply = send(*call, "Cannot ask the system bus", call_timeout_usec,
+                            "org.freedesktop.DBus.Error.NameHasNoOwner");
+    if (!reply && reply.error().kind == problem_kind::not_found) {
+        return std::string();
+    }
+    if (!reply) {
+        return reply.error();
+    }
+    const char *unique = nullptr;
+    if (const int code = sd->message_read(reply->get(), "s", &unique); code < 0) {
+        return bus_failure("read a D-Bus reply", code);
+    }
+    return std::string(unique);
 }
 
 result<bool> bus_connection::runs_here(const char *name) const {

@@ -12,6 +12,7 @@ namespace netsh {
 
 /// The sd-bus functions netsh calls, found in libsystemd at run time.
 struct sd_bus_functions {
+    decltype(&sd_bus_add_match) add_match = nullptr;
     decltype(&sd_bus_call) call = nullptr;
     decltype(&sd_bus_error_free) error_free = nullptr;
     decltype(&sd_bus_error_has_name) error_has_name = nullptr;
@@ -23,15 +24,17 @@ struct sd_bus_functions {
     decltype(&sd_bus_message_enter_container) message_enter_container = nullptr;
     decltype(&sd_bus_message_exit_container) message_exit_container = nullptr;
     decltype(&sd_bus_message_get_member) message_get_member = nullptr;
+    decltype(&sd_bus_message_get_path) message_get_path = nullptr;
+    decltype(&sd_bus_message_get_sender) message_get_sender = nullptr;
     decltype(&sd_bus_message_new_method_call) message_new_method_call = nullptr;
     decltype(&sd_bus_message_open_container) message_open_container = nullptr;
     decltype(&sd_bus_message_peek_type) message_peek_type = nullptr;
     decltype(&sd_bus_message_read) message_read = nullptr;
+    decltype(&sd_bus_message_ref) message_ref = nullptr;
     decltype(&sd_bus_message_rewind) message_rewind = nullptr;
     decltype(&sd_bus_message_set_auto_start) message_set_auto_start = nullptr;
     decltype(&sd_bus_message_skip) message_skip = nullptr;
     decltype(&sd_bus_message_unref) message_unref = nullptr;
-    decltype(&sd_bus_match_signal) match_signal = nullptr;
     decltype(&sd_bus_open_system) open_system = nullptr;
     decltype(&sd_bus_process) process = nullptr;
     decltype(&sd_bus_wait) wait = nullptr;
@@ -107,11 +110,14 @@ public:
                                       const char *interface, const char *name,
                                       const char *type) const;
 
-    /// Has the bus pass on the sender's signals of that interface about the object at path.
-    result<> watch(const char *sender, const std::string &path, const char *interface);
+    /// Has the bus pass on the signals that match rule (a D-Bus match rule).
+    result<> watch(const std::string &rule);
 
-    /// Waits for the next signal watched; its member. Fails once the bus connection is gone.
-    result<std::string> next_signal() const;
+    /// Waits for the next signal watched. Fails once the bus connection is gone.
+    result<message_ptr> next_signal() const;
+
+    /// The unique name of the name's owner; empty when nobody owns it.
+    result<std::string> owner(const char *name) const;
 
     /// Whether the name is owned by a process of this network namespace.
     result<bool> runs_here(const char *name) const;
@@ -125,8 +131,8 @@ private:
     explicit bus_connection(sd_bus *bus) : bus_(bus) {}
 
     std::unique_ptr<sd_bus, bus_closer> bus_;
-    /// The member of the signal just received; where it lives stays put when this moves.
-    std::unique_ptr<std::string> signal_ = std::make_unique<std::string>();
+    /// The signal just received; where it lives stays put when this moves.
+    std::unique_ptr<message_ptr> signal_ = std::make_unique<message_ptr>();
 };
 
 /// The system bus, or nullopt when there is none to ask here. Without a bus socket this costs

@@ -149,9 +149,29 @@ protected:
         ASSERT_EQ(added.output, "");
     }
 
-    std::string savedProfile() const {
-        std::ifstream file(rig_->stateFolder() + "/nm/connections/pc0.nmconnection");
+    std::string savedProfile(const std::string &name = "pc0") const {
+        std::ifstream file(rig_->stateFolder() + "/nm/connections/" + name + ".nmconnection");
         return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    // Another program's save of the profile (here nmcli's modify of an unrelated value), and
+    // whether the saved profile comes to be the user's own, with that value and nothing of
+    // netsh's.
+    bool saveKeepsNetshsChangeOff(const std::string &profile, const std::string &file,
+                                  const std::string &dns) {
+        const rig::RunResult saved =
+            nmcli(*rig_, {"connection", "modify", profile, "ipv4.dns", dns});
+        EXPECT_EQ(saved.status, 0) << saved.output;
+        const auto clean = [&] {
+            const std::string text = savedProfile(file);
+            return text.find("dns=" + dns + ";") != std::string::npos &&
+                   text.find("192.168.188.25") == std::string::npos &&
+                   text.find("dhcp-timeout") == std::string::npos &&
+                   text.find("[user]") == std::string::npos;
+        };
+        const bool cleaned = eventually(clean, 10s);
+        EXPECT_TRUE(cleaned) << profile << ":\n" << savedProfile(file);
+        return cleaned;
     }
 
     std::unique_ptr<rig::Rig> rig_;
@@ -406,6 +426,170 @@ TEST_F(NetshBesideNetworkManager, SaveByAnotherProgramKeepsTheChangeOffTheDisk) 
     ASSERT_EQ(deleted.status, 0) << deleted.output;
     EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
     EXPECT_TRUE(savedAsTheUserHasIt("192.168.188.8")) << savedProfile();
+}
+
+// The processes of that name running in the pc namespace.
+std::vector<std::string> pidsInPc(const rig::Rig &network, const std::string &program) {
+    std::vector<std::string> found;
+    std::istringstream pids(rig::run({"ip", "netns", "pids", network.pcNamespace()}).output);
+    for (std::string pid; pids >> pid;) {
+        std::ifstream comm("/proc/" + pid + "/comm");
+        if (std::string name; std::getline(comm, name) && name == program) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+// The D-Bus path of the pc0's profile, as NM numbers it now.
+std::string profilePath(const rig::Rig &network) {
+    return trimmed(
+        nmcli(network, {"-g", "GENERAL.CON-PATH", "connection", "show", profileName}).output);
+}
+
+// A second profile for pc0, saved to disk like the first, put into effect in its place.
+void activateSecondProfile(const rig::Rig &network) {
+    ASSERT_EQ(nmcli(network,
+                    {"connection", "add", "type", "ethernet", "ifname", "pc0", "con-name", "second",
+                     "autoconnect", "no", "ipv4.method", "auto", "ipv6.method", "disabled"})
+                  .status,
+              0);
+    ASSERT_EQ(nmcli(network, {"connection", "up", "second"}).status, 0);
+}
+
+// netsh changes the profile that is active on the interface; each profile it has changed stays
+// clean on disk, the one no longer active too.
+TEST_F(NetshBesideNetworkManager, ChangesThroughTwoProfilesOfOneInterfaceStayOffBothDisks) {
+    addStatic();
+    activateSecondProfile(*rig_);
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"});
+    ASSERT_EQ(added.status, 0) << added.output;
+    EXPECT_TRUE(saveKeepsNetshsChangeOff("second", "second", "192.168.188.7"));
+    EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.8"));
+    EXPECT_NE(nmcli(*rig_, {"-g", "ipv4.addresses", "connection", "show", "second"})
+                  .output.find("192.168.188.251/24"),
+              std::string::npos);
+    EXPECT_EQ(profileIpv4(*rig_), "auto\n" + staticAddress + "\n2147483647\n");
+}
+
+// NM numbers its profiles anew when it starts again; with its /run kept (systemctl restart)
+// it has netsh's change in memory still, without it (a reboot) it has the saved profile.
+// netsh's changes made before and after stay off the disk either way.
+class ChangeStaysOffTheDiskWhenNetworkManagerRestarts : public NetshBesideNetworkManager,
+                                                        public testing::WithParamInterface<bool> {};
+
+TEST_P(ChangeStaysOffTheDiskWhenNetworkManagerRestarts, BeforeAndAfter) {
+    const bool keepRun = GetParam();
+    addStatic();
+    // A profile saved after pc0's comes before it when NM reads them again.
+    ASSERT_EQ(nmcli(*rig_, {"connection", "add", "type", "ethernet", "ifname", "pc9", "con-name",
+                            "spare", "autoconnect", "no"})
+                  .status,
+              0);
+    const std::string pathBefore = profilePath(*rig_);
+    rig_->restartNetworkManager(keepRun);
+    EXPECT_NE(profilePath(*rig_), pathBefore);
+    EXPECT_EQ(profileIpv4(*rig_),
+              keepRun ? "auto\n" + staticAddress + "\n2147483647\n" : profileBefore_);
+    if (keepRun) {
+        EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
+    }
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"});
+    ASSERT_EQ(added.status, 0) << added.output;
+    EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.8"));
+    EXPECT_NE(profileIpv4(*rig_).find("192.168.188.251/24"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeStaysOffTheDiskWhenNetworkManagerRestarts,
+                         testing::Values(true, false), [](const auto &info) {
+                             return info.param ? "keeping_run" : "without_run";
+                         });
+
+// The process netsh leaves behind is ended (by a kill, or by an error): the next change
+// leaves another one, which knows from netsh's record what the profile was before the first.
+TEST_F(NetshBesideNetworkManager, ChangeAfterTheWatchEndedKeepsTheEarlierOneOffTheDiskToo) {
+    addStatic();
+    const std::vector<std::string> watchers = pidsInPc(*rig_, "netsh");
+    ASSERT_EQ(watchers.size(), 1u);
+    ASSERT_EQ(rig::run({"kill", "-KILL", watchers.front()}).status, 0);
+    ASSERT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"});
+    ASSERT_EQ(added.status, 0) << added.output;
+    EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
+}
+
+// Any user may send a signal to the process netsh leaves behind; only NM's own count.
+TEST_F(NetshBesideNetworkManager, SignalsFromAnyoneButNetworkManagerAreIgnored) {
+    addStatic();
+    const std::vector<std::string> watchers = pidsInPc(*rig_, "netsh");
+    ASSERT_EQ(watchers.size(), 1u);
+    // The watching process's unique name on the bus.
+    std::string watcherName;
+    const auto busCall = [&](const std::vector<std::string> &call) {
+        std::vector<std::string> argv{"dbus-send", "--system", "--print-reply",
+                                      "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus"};
+        argv.insert(argv.end(), call.begin(), call.end());
+        return rig_->runInPc(argv).output;
+    };
+    static const std::regex uniqueName(R"re(string "(:[0-9.]+)")re");
+    const std::string names = busCall({"org.freedesktop.DBus.ListNames"});
+    for (std::sregex_iterator it(names.begin(), names.end(), uniqueName), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        const std::string pid =
+            busCall({"org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name});
+        if (pid.find("uint32 " + watchers.front() + "\n") != std::string::npos) {
+            watcherName = name;
+        }
+    }
+    ASSERT_FALSE(watcherName.empty());
+    const std::string path = profilePath(*rig_);
+    const std::vector<std::vector<std::string>> spoofed = {
+        {path, "org.freedesktop.NetworkManager.Settings.Connection.Removed"},
+        {"/org/freedesktop/DBus", "org.freedesktop.DBus.NameOwnerChanged",
+         "string:org.freedesktop.NetworkManager", "string:" + watcherName, "string:"}};
+    for (const auto &signal : spoofed) {
+        std::vector<std::string> argv{
+            "setpriv",   "--reuid=65534", "--regid=65534", "--clear-groups",
+            "dbus-send", "--system",      "--type=signal", "--dest=" + watcherName};
+        argv.insert(argv.end(), signal.begin(), signal.end());
+        const rig::RunResult sent = rig_->runInPc(argv);
+        ASSERT_EQ(sent.status, 0) << sent.output;
+    }
+    EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
+    EXPECT_EQ(pidsInPc(*rig_, "netsh"), watchers);
+}
+
+// An address netsh added is the user's for good once netsh has taken it back and the user has
+// saved it to the profile, as the manual page says; netsh's other addresses stay off the disk.
+TEST_F(NetshBesideNetworkManager, AddressSavedForGoodAfterNetshTookItBackIsKept) {
+    addStatic();
+    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"}).status,
+              0);
+    ASSERT_EQ(netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"}).status, 0);
+    ASSERT_EQ(nmcli(*rig_, {"connection", "modify", profileName, "+ipv4.addresses", staticAddress})
+                  .status,
+              0);
+    const auto keptForGood = [&] {
+        const std::string saved = savedProfile();
+        return saved.find("address1=" + staticAddress) != std::string::npos &&
+               saved.find("192.168.188.251") == std::string::npos &&
+               saved.find("dhcp-timeout") == std::string::npos &&
+               saved.find("[user]") == std::string::npos;
+    };
+    EXPECT_TRUE(eventually(keptForGood, 10s)) << savedProfile();
+    const std::string inMemory = profileIpv4(*rig_);
+    EXPECT_NE(inMemory.find("192.168.188.251/24"), std::string::npos) << inMemory;
+    EXPECT_NE(inMemory.find(staticAddress), std::string::npos) << inMemory;
+    // Taking netsh's last address back leaves the one saved for good.
+    ASSERT_EQ(netsh(*rig_, {"delete", "address", "pc0", "192.168.188.251"}).status, 0);
+    std::string savedForGood = profileBefore_;
+    savedForGood.insert(savedForGood.find('\n') + 1, staticAddress);
+    EXPECT_EQ(profileIpv4(*rig_), savedForGood);
+    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
+    EXPECT_TRUE(keptForGood()) << savedProfile();
 }
 
 // NM limits a user data value in size, and netsh's record of how the profile was holds its

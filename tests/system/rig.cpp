@@ -354,6 +354,13 @@ void Rig::stopWebServer() {
     }
 }
 
+void Rig::restartNetworkManager(bool keepRun) {
+    const Outcome restarted = runScript({"nm-restart", id_, keepRun ? "keep-run" : "fresh-run"});
+    if (restarted.status != 0) {
+        throw std::runtime_error(failure("nm-restart", restarted));
+    }
+}
+
 void Rig::moveApAddress(const std::string &apInterface) {
     const std::string withPrefix = std::string(apAddress) + "/24";
     if (!apAddressHolder_.empty() &&

@@ -85,6 +85,11 @@ public:
     /// The message types that server has received so far, one a line ("DISCOVER", ...).
     std::string dhcpServerLog() const;
 
+    /// Ends the rig's NetworkManager and starts it again, finding in its /run what it left
+    /// there (keepRun, as systemctl restart has it) or nothing (as after a reboot); returns
+    /// once pc0 holds a lease again.
+    void restartNetworkManager(bool keepRun);
+
     /// The rig's own folder, which holds NetworkManager's files under nm/.
     std::string stateFolder() const { return "/run/maro-rig/" + id_; }
     /// The D-Bus address of the rig's system bus. Its socket exists only with NetworkManager or

@@ -28,6 +28,10 @@
 #                       namespace, NM managing pc0 by DHCP; returns once pc0 holds a lease.
 #                       With unmanaged, NM runs but leaves pc0 alone. The bus listens on
 #                       /run/maro-rig/ID/bus/system_bus_socket.
+#   rig.sh nm-restart ID keep-run|fresh-run
+#                       end rig ID's NetworkManager and start it again, finding in /run what
+#                       it left there (keep-run, as systemctl restart does) or nothing of it
+#                       (fresh-run, as after a reboot); returns once pc0 holds a lease again
 #   rig.sh networkd ID  the same bus with systemd-networkd instead, managing pc0 with the
 #                       static address 192.168.188.9/24
 #   rig.sh down ID      end every process in both namespaces and remove them; nothing to do
@@ -56,7 +60,8 @@ die() {
 usage() {
     die "usage: rig.sh check [nm|networkd] | up ID | extra ID COUNT | stop-web ID" \
         "| move-ap ID ADDR/PREFIX | announce ID ADDR/PREFIX" \
-        "| dhcp ID SERVER [ARG...] | nm ID [unmanaged] | networkd ID | down ID | sweep"
+        "| dhcp ID SERVER [ARG...] | nm ID [unmanaged] | nm-restart ID keep-run|fresh-run" \
+        "| networkd ID | down ID | sweep"
 }
 
 valid_id() {
@@ -444,7 +449,7 @@ EOF
 }
 
 cmd_nm() {
-    local id=$1 managed=1 pc state nm bus conf
+    local id=$1 managed=1 pc state nm conf
     require_id "$id"
     case ${2:-} in
     '') ;;
@@ -457,7 +462,6 @@ cmd_nm() {
     ns_exists "$pc" || die "no rig $id"
     [[ ! -e $nm ]] || die "rig $id runs NetworkManager already"
     start_bus "$id"
-    bus=$(bus_socket "$id")
     write_nm_files "$nm" "$managed"
     # As systemd's sysctl defaults have it on a desktop: the kernel keeps a subnet's other
     # addresses when its primary one goes (NM drops its lease and adds it again behind a new
@@ -466,6 +470,21 @@ cmd_nm() {
         ip netns exec "$pc" sysctl -qw "net.ipv4.conf.$conf.promote_secondaries=1"
     done
 
+    start_nm "$id"
+    if [[ $managed == 1 ]]; then
+        WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager's DHCP on pc0" pc0_activated "$id"
+    else
+        WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager leaving pc0 alone" pc0_unmanaged "$id"
+    fi
+}
+
+# Starts rig ID's NetworkManager, with the files of nm/run.tar in its /run when there is one.
+start_nm() {
+    local id=$1 pc state nm bus
+    pc=$(pc_ns "$id")
+    state=$STATE_ROOT/$id
+    nm=$state/nm
+    bus=$(bus_socket "$id")
     # NM's run folder is a tmpfs moved onto /run, with the rig's folder (and so the bus) bound
     # back into it; its state folder is the rig's.
     # shellcheck disable=SC2016
@@ -478,17 +497,49 @@ cmd_nm() {
             mkdir -p "$nm/run/maro-rig/${state##*/}"
             mount --bind "$state" "$nm/run/maro-rig/${state##*/}"
             mount --no-mtab --move "$nm/run" /run
+            if [[ -e $nm/run.tar ]]; then
+                tar -C /run -xf "$nm/run.tar"
+            fi
             exec NetworkManager --no-daemon --debug --config="$nm/NetworkManager.conf" \
                 --config-dir="$nm/conf.d" --system-config-dir="$nm/conf.d" \
                 --state-file="$nm/state/NetworkManager.state"
-        ' rig-nm "$state" "$nm" </dev/null >"$state/nm.log" 2>&1 &
-
+        ' rig-nm "$state" "$nm" </dev/null >>"$state/nm.log" 2>&1 &
     WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager" nm_owns_its_name "$id"
-    if [[ $managed == 1 ]]; then
-        WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager's DHCP on pc0" pc0_activated "$id"
-    else
-        WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager leaving pc0 alone" pc0_unmanaged "$id"
+}
+
+nm_pid() {
+    local pid
+    for pid in $(ns_pids "$(pc_ns "$1")"); do
+        if [[ $(cat "/proc/$pid/comm" 2>/dev/null) == NetworkManager ]]; then
+            printf '%s\n' "$pid"
+            return 0
+        fi
+    done
+    return 1
+}
+
+nm_stopped() {
+    [[ ! -e /proc/$1 ]]
+}
+
+# Ends rig ID's NetworkManager and starts it again: with keep-run it finds what it kept in
+# /run, as after systemctl restart; with fresh-run it does not, as after a reboot.
+cmd_nm_restart() {
+    local id=$1 keep=$2 nm=$STATE_ROOT/$1/nm pid
+    pid=$(nm_pid "$id") || die "rig $id runs no NetworkManager"
+    rm -f "$nm/run.tar"
+    if [[ $keep == keep-run ]]; then
+        nsenter -t "$pid" -m tar -C /run -cf "$nm/run.tar" NetworkManager
     fi
+    kill "$pid"
+    wait_for "NetworkManager to end" nm_stopped "$pid"
+    # After a reboot, nothing NM configured is left on the interface either.
+    if [[ $keep == fresh-run ]]; then
+        ip -n "$(pc_ns "$id")" addr flush dev pc0
+    fi
+    start_nm "$id"
+    rm -f "$nm/run.tar"
+    WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager's DHCP on pc0" pc0_activated "$id"
 }
 
 networkd_configured_pc0() {
@@ -574,6 +625,11 @@ nm)
     [[ $# -eq 2 || $# -eq 3 ]] || usage
     require_netns
     cmd_nm "$2" "${3:-}"
+    ;;
+nm-restart)
+    [[ $# -eq 3 && ($3 == keep-run || $3 == fresh-run) ]] || usage
+    require_netns
+    cmd_nm_restart "$2" "$3"
     ;;
 extra)
     [[ $# -eq 3 ]] || usage

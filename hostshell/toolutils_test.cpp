@@ -445,7 +445,8 @@ TEST(StartSubprocessContext, DestroyingTheContextEndsTheChildAndDropsItsResult) 
 // --- The time limit ends everything the command has started -------------------------------
 
 /// One way of running a command that starts a child which never ends (and writes its pid to
-/// pidFile), under a time limit of 0.3 s; its result.
+/// pidFile), under a time limit of 3 s, long enough for the grandchild to start and record itself
+/// before the limit ends it, even under Wine on a loaded machine; its result.
 struct TreeRun {
     const char *name;
     std::function<std::optional<CommandResult>(const QString &pidFile)> run;
@@ -458,15 +459,15 @@ void PrintTo(const TreeRun &c, std::ostream *os) {
 const TreeRun TREE_RUNS[] = {
     {"CommandLine",
      [](const QString &pidFile) {
-         return hostshell::safe_subprocess(lineStartingAChild(child({"hang", pidFile})), 300ms);
+         return hostshell::safe_subprocess(lineStartingAChild(child({"hang", pidFile})), 3000ms);
      }},
     {"ArgumentList",
      [](const QString &pidFile) {
-         return hostshell::safe_subprocess(child({"spawn", "hang", pidFile}), 300ms);
+         return hostshell::safe_subprocess(child({"spawn", "hang", pidFile}), 3000ms);
      }},
     {"Started",
      [](const QString &pidFile) {
-         return startAndWait(child({"spawn", "hang", pidFile}), 300ms, 30000ms);
+         return startAndWait(child({"spawn", "hang", pidFile}), 3000ms, 30000ms);
      }},
 };
 
@@ -496,7 +497,7 @@ TEST_P(TimeLimit, EndsTheProcessesTheChildHasStartedToo) {
 
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result,
-              (CommandResult{false, "The command did not finish within 0.3 s and was ended."}));
+              (CommandResult{false, "The command did not finish within 3 s and was ended."}));
     const long pid = recordedPid(pidFile);
     ASSERT_GT(pid, 0);
     expectEnded(pid);

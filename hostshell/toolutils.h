@@ -1,17 +1,23 @@
 #pragma once
 
+#include "toolutils_launch.h"
+
 #include <QByteArray>
 #include <QObject>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <optional>
+
+// The module toolutils: running commands, the text of names and console output, and replacing
+// a file. Each concern has a source file of its own; what the operating system does differently
+// is in toolutils_posix.cpp and toolutils_win32.cpp, behind toolutils_platform.h.
 
 namespace hostshell {
+
+// --- The command runner (toolutils_runner.cpp) ---
 
 /// The outcome of one command run: ok when the child started and exited with status 0.
 /// output holds the child's standard output byte for byte, or the start error's message.
@@ -22,28 +28,13 @@ struct CommandResult {
     friend bool operator==(const CommandResult &, const CommandResult &) = default;
 };
 
-/// Windows' hidden-console request for a child: STARTF_USESHOWWINDOW with show-window 0.
-struct StartupInfo {
-    unsigned long flags = 0;
-    unsigned short show_window = 0;
-};
-
-/// How a child is started. std::nullopt means "not set on this system".
-struct LaunchOptions {
-    bool capture_stdout = false; ///< through a pipe; otherwise the child writes to ours
-    bool close_stdin = true;     ///< a pipe closed once the child runs: it reads end-of-file
-    bool drop_stderr = true;     ///< discarded, so the child can never block on it
-    std::optional<StartupInfo> startupinfo; ///< Windows only
-    std::optional<QProcessEnvironment> env; ///< Windows: the parent's whole environment
-};
-
-/// The launch options every runner starts its children with (the runners apply them
-/// themselves; this states them); include_stdout adds the standard-output capture.
+/// The launch options every runner starts its children with, as the runners read them;
+/// include_stdout adds the standard-output capture, which the runners add themselves.
 LaunchOptions subprocess_args(bool include_stdout = true);
 
-/// How long a child may run before the runner ends it. Generous: Windows' netsh can take tens
-/// of seconds to switch an adapter to DHCP, but a child that never ends must not freeze the
-/// window that waits for it.
+/// How long a child may run before the runner ends it. Generous: a system tool can take tens
+/// of seconds to reconfigure an adapter, but a child that never ends must not hold its caller
+/// for ever.
 inline constexpr std::chrono::milliseconds COMMAND_TIME_LIMIT{60'000};
 
 /// Runs an argument list directly: the first element names the program, every further
@@ -56,21 +47,6 @@ CommandResult safe_subprocess(const QStringList &command_array,
 CommandResult safe_subprocess(const QString &command_line,
                               std::chrono::milliseconds time_limit = COMMAND_TIME_LIMIT);
 
-/// A text for bytes the operating system gives as a name (a Linux interface name is bytes,
-/// not always UTF-8): valid UTF-8 decodes as usual, every other byte becomes one code point
-/// U+DC80..U+DCFF, which no decoded text contains, so that os_bytes gives the bytes back.
-QString os_text(const QByteArray &bytes);
-
-/// The bytes os_text was made from; for any other text its UTF-8 form.
-QByteArray os_bytes(const QString &text);
-
-/// The text of what a console program such as netsh wrote: in its console's code page on
-/// Windows, UTF-8 elsewhere.
-QString console_text(const QByteArray &bytes);
-
-/// The bytes a console program such as netsh writes for text, as console_text reads them.
-QByteArray console_bytes(const QString &text);
-
 /// Starts an argument list as safe_subprocess runs it, with the same log records, and returns
 /// at once. done receives the same result from the calling thread's event loop once the child
 /// has ended; a child still running after time_limit is killed, which counts as a failure.
@@ -81,6 +57,26 @@ void start_subprocess(const QStringList &command_array, std::chrono::millisecond
 /// Runs a command line through the system command interpreter and returns its output; on
 /// failure "OSERROR " plus the system's message, or the command, a blank and the output.
 QString call_subprocess(const QString &command);
+
+// --- Names the system gives, and what console programs write (toolutils_os_text.cpp,
+// toolutils_console.cpp) ---
+
+/// A text for bytes the operating system gives as a name (a Linux interface name is bytes,
+/// not always UTF-8): valid UTF-8 decodes as usual, every other byte becomes one code point
+/// U+DC80..U+DCFF, which no decoded text contains, so that os_bytes gives the bytes back.
+QString os_text(const QByteArray &bytes);
+
+/// The bytes os_text was made from; for any other text its UTF-8 form.
+QByteArray os_bytes(const QString &text);
+
+/// The text of what a console program wrote: in its console's code page on Windows, UTF-8
+/// elsewhere.
+QString console_text(const QByteArray &bytes);
+
+/// The bytes a console program writes for text, as console_text reads them.
+QByteArray console_bytes(const QString &text);
+
+// --- The file writer (toolutils_file_writer.cpp) ---
 
 /// Replaces the whole file at filepath (links resolved) with what write puts into the stream,
 /// through a temporary file beside it, fsync and one rename; the result has permissions 644.

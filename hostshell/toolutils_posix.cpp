@@ -1,39 +1,32 @@
+// The operating-system calls of the module toolutils on POSIX systems.
+
 #include "toolutils_platform.h"
 
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <memory>
+#include <functional>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 extern char **environ;
 
-namespace hostshell {
-
-// Children inherit our environment, and no console exists to hide.
-LaunchOptions subprocess_args(bool include_stdout) {
-    LaunchOptions options;
-    options.capture_stdout = include_stdout;
-    return options;
-}
-
-// The Linux netsh writes UTF-8, and an interface name as the kernel's bytes.
-QString console_text(const QByteArray &bytes) {
-    return QString::fromUtf8(bytes);
-}
-
-QByteArray console_bytes(const QString &text) {
-    return os_bytes(text);
-}
-
-} // namespace hostshell
-
 namespace hostshell::platform {
 
-void hide_console(QProcess &) {}
+// --- The command runner ---
+
+// No console exists to hide, and children inherit our environment.
+std::optional<StartupInfo> hidden_console() {
+    return std::nullopt;
+}
+
+std::optional<QProcessEnvironment> stated_environment() {
+    return std::nullopt;
+}
+
+// Never asked for here: hidden_console gives no record.
+void set_startup_info(QProcess &, const StartupInfo &) {}
 
 namespace {
 
@@ -45,31 +38,29 @@ struct ExactArguments {
 
 } // namespace
 
-void set_argument_list(QProcess &process, const QStringList &command_array) {
-    process.setProgram(command_array.first());
-    process.setArguments(command_array.mid(1));
-    const bool utf8 =
-        std::all_of(command_array.begin(), command_array.end(),
-                    [](const QString &text) { return os_bytes(text) == text.toUtf8(); });
+void set_argument_bytes(QProcess &process, std::vector<QByteArray> command_bytes) {
+    const QStringList command_array = QStringList{process.program()} + process.arguments();
+    const bool utf8 = std::equal(
+        command_array.begin(), command_array.end(), command_bytes.begin(), command_bytes.end(),
+        [](const QString &text, const QByteArray &bytes) { return text.toUtf8() == bytes; });
     if (utf8) {
         return;
     }
     // Like QProcess itself, a program without a slash is looked up on PATH; one that is not
     // found is left to QProcess, which reports it.
-    const QString program = command_array.first().contains(u'/')
-                                ? command_array.first()
-                                : QStandardPaths::findExecutable(command_array.first());
-    if (program.isEmpty()) {
-        return;
+    if (!process.program().contains(u'/')) {
+        const QString found = QStandardPaths::findExecutable(process.program());
+        if (found.isEmpty()) {
+            return;
+        }
+        command_bytes.front() = found.toUtf8();
     }
     // QProcess hands every argument over as UTF-8, which cannot carry a byte that is not part
-    // of UTF-8, yet Linux interface names may hold such bytes. The child then starts the
-    // program itself, with the exact bytes, in place of QProcess's own execve.
+    // of UTF-8, yet a name the system gives (a Linux interface name) may hold such bytes. The
+    // child then starts the program itself, with the exact bytes, in place of QProcess's own
+    // execve.
     auto exact = std::make_shared<ExactArguments>();
-    exact->storage.push_back(os_bytes(program));
-    for (qsizetype i = 1; i < command_array.size(); ++i) {
-        exact->storage.push_back(os_bytes(command_array[i]));
-    }
+    exact->storage = std::move(command_bytes);
     for (QByteArray &argument : exact->storage) {
         exact->argv.push_back(argument.data());
     }
@@ -93,8 +84,8 @@ void ProcessTree::start_tree() {
     start();
 }
 
-// The child's group holds all it has started but what left it for a session of its own, as
-// netsh's DHCP client does. The child itself is ended too, should it not have made its group yet.
+// The child's group holds all it has started but what left it for a session of its own, as a
+// daemon does. The child itself is ended too, should it not have made its group yet.
 void ProcessTree::end_tree() {
     if (const auto pid = static_cast<pid_t>(processId()); pid > 0) {
         ::kill(-pid, SIGKILL);
@@ -106,6 +97,19 @@ void set_command_line(QProcess &process, const QString &command_line) {
     process.setProgram(QStringLiteral("/bin/sh"));
     process.setArguments({QStringLiteral("-c"), command_line});
 }
+
+// --- Console code pages ---
+
+// A console here has no code page: its programs write UTF-8.
+std::optional<QString> console_code_page_text(const QByteArray &) {
+    return std::nullopt;
+}
+
+std::optional<QByteArray> console_code_page_bytes(const QString &) {
+    return std::nullopt;
+}
+
+// --- The file writer ---
 
 void sync_to_disk(QFile &file) {
     if (::fsync(file.handle()) != 0) {

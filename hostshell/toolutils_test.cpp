@@ -532,7 +532,7 @@ TEST(SafeSubprocess, ProcessInASessionOfItsOwnOutlivesTheTimeLimit) {
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const QString pidFile = scratch.filePath("pid");
-    // As netsh leaves its DHCP client behind: no longer part of the command that started it.
+    // As a command leaves a daemon behind: no longer part of the command that started it.
     const CommandResult result = hostshell::safe_subprocess(
         "setsid -f " + lineStartingAChild(child({"hang", pidFile})) + "; sleep 30", 300ms);
 
@@ -543,25 +543,40 @@ TEST(SafeSubprocess, ProcessInASessionOfItsOwnOutlivesTheTimeLimit) {
     endProcess(pid);
 }
 
-TEST(SubprocessArgs, StdoutCaptureOnlyWhenAskedForAndTheOtherSettingsAlways) {
-    const hostshell::LaunchOptions with = hostshell::subprocess_args(true);
-    const hostshell::LaunchOptions without = hostshell::subprocess_args(false);
-    EXPECT_TRUE(with.capture_stdout);
-    EXPECT_FALSE(without.capture_stdout);
-    for (const auto &options : {with, without}) {
-        EXPECT_TRUE(options.close_stdin);
-        EXPECT_TRUE(options.drop_stderr);
-        // Windows settings: a hidden console (STARTF_USESHOWWINDOW with show-window 0) and the
-        // whole environment; elsewhere children inherit and no console exists.
-        EXPECT_EQ(options.startupinfo.has_value(), platform.windows);
-        EXPECT_EQ(options.env.has_value(), platform.windows);
-        if (platform.windows) {
-            ASSERT_TRUE(options.startupinfo && options.env);
-            EXPECT_EQ(options.startupinfo->flags, 1u);
-            EXPECT_EQ(options.startupinfo->show_window, 0u);
-            EXPECT_EQ(*options.env, QProcessEnvironment::systemEnvironment());
-        }
+// The runners start every child with the launch options subprocess_args states: a child shows
+// the start-up record it was given, where the system has one, and the environment, stated or
+// inherited.
+TEST(SubprocessArgs, ChildrenStartWithTheLaunchOptionsItStates) {
+    EXPECT_TRUE(hostshell::subprocess_args(true).capture_stdout);
+    EXPECT_FALSE(hostshell::subprocess_args(false).capture_stdout);
+
+    const char *const name = "HOSTSHELL_TEST_LAUNCH";
+    ASSERT_TRUE(qputenv(name, "handed on"));
+    const hostshell::LaunchOptions options = hostshell::subprocess_args(false);
+    QByteArray record = "startup none";
+    if (options.startupinfo) {
+        record = "startup " +
+                 QByteArray::number(static_cast<qulonglong>(options.startupinfo->flags)) + ' ' +
+                 QByteArray::number(options.startupinfo->show_window);
     }
+    // Windows: a hidden console (STARTF_USESHOWWINDOW with show-window 0) and the whole
+    // environment; elsewhere no console exists and children inherit.
+    EXPECT_EQ(record, platform.windows ? "startup 1 0" : "startup none");
+    ASSERT_EQ(options.env.has_value(), platform.windows);
+    if (options.env) {
+        EXPECT_EQ(*options.env, QProcessEnvironment::systemEnvironment());
+    }
+    const QString value = options.env ? options.env->value(name) : qEnvironmentVariable(name);
+    EXPECT_EQ(value, "handed on");
+    const QByteArray expected = record + '\n' + name + '=' + value.toUtf8() + '\n';
+
+    const CommandResult blocking = hostshell::safe_subprocess(child({"launch", name}));
+    const std::optional<CommandResult> started = startAndWait(child({"launch", name}), 20000ms);
+    qunsetenv(name);
+
+    EXPECT_EQ(blocking, (CommandResult{true, expected}));
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(*started, (CommandResult{true, expected}));
 }
 
 namespace fs = std::filesystem;

@@ -1,3 +1,5 @@
+// The operating-system calls of the module toolutils on Windows.
+
 #include "toolutils_platform.h"
 
 #include <climits>
@@ -7,73 +9,30 @@
 #include <io.h>
 #include <windows.h>
 
-namespace hostshell {
+namespace hostshell::platform {
 
-namespace {
+// --- The command runner ---
 
 // A console program started from a window would flash a console of its own: it is asked to
 // start hidden.
-constexpr StartupInfo HIDDEN_CONSOLE{STARTF_USESHOWWINDOW, SW_HIDE};
-
-// netsh writes in its console's code page. This program has no console of its own, so
-// GetConsoleOutputCP answers 0, and the code page netsh's new console starts with is the OEM
-// one.
-UINT console_code_page() {
-    const UINT codePage = GetConsoleOutputCP();
-    return codePage != 0 ? codePage : GetOEMCP();
+std::optional<StartupInfo> hidden_console() {
+    return StartupInfo{STARTF_USESHOWWINDOW, SW_HIDE};
 }
 
-int clamped_size(qsizetype size) {
-    return static_cast<int>(qMin<qsizetype>(size, INT_MAX));
+// Our whole current environment, which a child would inherit anyway, stated here as such.
+std::optional<QProcessEnvironment> stated_environment() {
+    return QProcessEnvironment::systemEnvironment();
 }
 
-} // namespace
-
-// The environment is QProcess's default, our whole current one, stated here as such.
-LaunchOptions subprocess_args(bool include_stdout) {
-    LaunchOptions options;
-    options.capture_stdout = include_stdout;
-    options.startupinfo = HIDDEN_CONSOLE;
-    options.env = QProcessEnvironment::systemEnvironment();
-    return options;
-}
-
-QString console_text(const QByteArray &bytes) {
-    const UINT codePage = console_code_page();
-    const int size = clamped_size(bytes.size());
-    if (size == 0) {
-        return {};
-    }
-    const int length = MultiByteToWideChar(codePage, 0, bytes.constData(), size, nullptr, 0);
-    QString text(qMax(length, 0), Qt::Uninitialized);
-    MultiByteToWideChar(codePage, 0, bytes.constData(), size,
-                        reinterpret_cast<wchar_t *>(text.data()), length);
-    return text;
-}
-
-QByteArray console_bytes(const QString &text) {
-    const UINT codePage = console_code_page();
-    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
-    const int size = clamped_size(text.size());
-    if (size == 0) {
-        return {};
-    }
-    const int length = WideCharToMultiByte(codePage, 0, wide, size, nullptr, 0, nullptr, nullptr);
-    QByteArray bytes(qMax(length, 0), Qt::Uninitialized);
-    WideCharToMultiByte(codePage, 0, wide, size, bytes.data(), length, nullptr, nullptr);
-    return bytes;
-}
-
-} // namespace hostshell
-
-namespace hostshell::platform {
-
-void hide_console(QProcess &process) {
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->startupInfo->dwFlags |= HIDDEN_CONSOLE.flags;
-        args->startupInfo->wShowWindow = HIDDEN_CONSOLE.show_window;
+void set_startup_info(QProcess &process, const StartupInfo &startup) {
+    process.setCreateProcessArgumentsModifier([startup](QProcess::CreateProcessArguments *args) {
+        args->startupInfo->dwFlags |= startup.flags;
+        args->startupInfo->wShowWindow = startup.show_window;
     });
 }
+
+// Windows passes arguments as UTF-16, which holds any name the system gives.
+void set_argument_bytes(QProcess &, std::vector<QByteArray>) {}
 
 void ProcessTree::start_tree() {
     const CreateProcessArgumentModifier previous = createProcessArgumentsModifier();
@@ -111,12 +70,6 @@ void ProcessTree::end_tree() {
     }
 }
 
-// Windows passes arguments as UTF-16, which holds any name the system gives.
-void set_argument_list(QProcess &process, const QStringList &command_array) {
-    process.setProgram(command_array.first());
-    process.setArguments(command_array.mid(1));
-}
-
 // cmd.exe parses its command line itself, so it gets the line untouched instead of quoted
 // arguments.
 void set_command_line(QProcess &process, const QString &command_line) {
@@ -124,6 +77,52 @@ void set_command_line(QProcess &process, const QString &command_line) {
     process.setArguments({});
     process.setNativeArguments(QStringLiteral("/c ") + command_line);
 }
+
+// --- Console code pages ---
+
+namespace {
+
+// A console program writes in its console's code page. This program has no console of its own,
+// so GetConsoleOutputCP answers 0, and the code page a child's new console starts with is the
+// OEM one.
+UINT console_code_page() {
+    const UINT codePage = GetConsoleOutputCP();
+    return codePage != 0 ? codePage : GetOEMCP();
+}
+
+int clamped_size(qsizetype size) {
+    return static_cast<int>(qMin<qsizetype>(size, INT_MAX));
+}
+
+} // namespace
+
+std::optional<QString> console_code_page_text(const QByteArray &bytes) {
+    const UINT codePage = console_code_page();
+    const int size = clamped_size(bytes.size());
+    if (size == 0) {
+        return QString();
+    }
+    const int length = MultiByteToWideChar(codePage, 0, bytes.constData(), size, nullptr, 0);
+    QString text(qMax(length, 0), Qt::Uninitialized);
+    MultiByteToWideChar(codePage, 0, bytes.constData(), size,
+                        reinterpret_cast<wchar_t *>(text.data()), length);
+    return text;
+}
+
+std::optional<QByteArray> console_code_page_bytes(const QString &text) {
+    const UINT codePage = console_code_page();
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    const int size = clamped_size(text.size());
+    if (size == 0) {
+        return QByteArray();
+    }
+    const int length = WideCharToMultiByte(codePage, 0, wide, size, nullptr, 0, nullptr, nullptr);
+    QByteArray bytes(qMax(length, 0), Qt::Uninitialized);
+    WideCharToMultiByte(codePage, 0, wide, size, bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
+// --- The file writer ---
 
 void sync_to_disk(QFile &file) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));

@@ -7,6 +7,10 @@
 //   sleep MS            writes "asleep\n", then sleeps MS milliseconds
 //   spawn MODE ...      starts this program with MODE ... as its child, sharing its standard
 //                       streams, and waits for that child to end
+//   launch NAME         writes how it was started: "startup FLAGS SHOW" (its start-up record's
+//                       flags, the standard handles aside, and show-window value) or "startup
+//                       none" where the system has no such record, then "NAME=VALUE" of its
+//                       environment (VALUE empty where NAME is not set)
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +49,14 @@ static void makeStdoutBinary() {
 }
 static long processId() {
     return static_cast<long>(GetCurrentProcessId());
+}
+static std::string startupRecord() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    GetStartupInfoW(&startup);
+    // The runner's pipes set the standard handles.
+    const DWORD flags = startup.dwFlags & ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+    return "startup " + std::to_string(flags) + ' ' + std::to_string(startup.wShowWindow);
 }
 static int spawn(const std::vector<std::string> &arguments) {
     wchar_t self[MAX_PATH];
@@ -89,6 +101,9 @@ static std::vector<std::string> utf8Arguments(int argc, char **argv) {
 static void makeStdoutBinary() {}
 static long processId() {
     return static_cast<long>(getpid());
+}
+static std::string startupRecord() {
+    return "startup none";
 }
 static int spawn(const std::vector<std::string> &arguments) {
     std::vector<char *> argv{const_cast<char *>("/proc/self/exe")};
@@ -155,9 +170,14 @@ int main(int argc, char **argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(args[2].c_str())));
         return 0;
     }
+    if (mode == "launch" && args.size() == 3) {
+        const char *value = std::getenv(args[2].c_str());
+        std::printf("%s\n%s=%s\n", startupRecord().c_str(), args[2].c_str(), value ? value : "");
+        return 0;
+    }
     if (mode == "spawn" && args.size() > 2) {
         return spawn({args.begin() + 2, args.end()});
     }
-    std::fputs("usage: testchild args|print|stdin|flood|hang|sleep|spawn ...\n", stderr);
+    std::fputs("usage: testchild args|print|stdin|flood|hang|sleep|spawn|launch ...\n", stderr);
     return 2;
 }

@@ -1,31 +1,62 @@
-#include "toolutils.h"
+// The command runner: safe_subprocess, start_subprocess and call_subprocess, and the launch
+// options every child starts with.
 
+#include "toolutils.h"
 #include "toolutils_platform.h"
 
 #include <QDebug>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
-#include <memory>
-#include <stdexcept>
+#include <vector>
 
 namespace hostshell {
 
+LaunchOptions subprocess_args(bool include_stdout) {
+    LaunchOptions options;
+    options.capture_stdout = include_stdout;
+    options.startupinfo = platform::hidden_console();
+    options.env = platform::stated_environment();
+    return options;
+}
+
 namespace {
 
-// Every child runs the same way: its standard output captured, its error output dropped so it
-// can never block on it, its standard input closed once it runs (see start), and on Windows
-// without a console window of its own. Its environment is ours, QProcess's default.
-void prepare(QProcess &process) {
-    process.setStandardErrorFile(QProcess::nullDevice());
-    platform::hide_console(process);
+// Every child starts with the launch options of subprocess_args(false), its standard output
+// captured as QProcess does by default: its error output dropped, so it can never block on it,
+// where the system has them its console hidden and its environment stated, and its standard
+// input closed once it runs (see start).
+void prepare(QProcess &process, const LaunchOptions &options) {
+    if (options.drop_stderr) {
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    if (options.startupinfo) {
+        platform::set_startup_info(process, *options.startupinfo);
+    }
+    if (options.env) {
+        process.setProcessEnvironment(*options.env);
+    }
 }
 
 // The child reads end-of-file at once rather than waiting for input nobody gives.
-void start(platform::ProcessTree &process) {
+void start(platform::ProcessTree &process, const LaunchOptions &options) {
     process.start_tree();
-    process.closeWriteChannel();
+    if (options.close_stdin) {
+        process.closeWriteChannel();
+    }
+}
+
+// The program command_array names, with the further elements as its arguments, each reaching it
+// as the bytes os_bytes gives for it.
+void set_argument_list(QProcess &process, const QStringList &command_array) {
+    process.setProgram(command_array.first());
+    process.setArguments(command_array.mid(1));
+    std::vector<QByteArray> command_bytes;
+    command_bytes.reserve(static_cast<std::size_t>(command_array.size()));
+    for (const QString &element : command_array) {
+        command_bytes.push_back(os_bytes(element));
+    }
+    platform::set_argument_bytes(process, std::move(command_bytes));
 }
 
 struct Run {
@@ -48,8 +79,9 @@ QString time_limit_text(std::chrono::milliseconds time_limit) {
 // Starts the process, its program set, and waits for it, at most time_limit; a child still
 // running then is killed with all it has started, and waited for until it has gone.
 Run run_to_end(platform::ProcessTree &process, std::chrono::milliseconds time_limit) {
-    prepare(process);
-    start(process);
+    const LaunchOptions options = subprocess_args(false);
+    prepare(process, options);
+    start(process, options);
     Run run;
     if (!process.waitForStarted(-1)) {
         run.start_error = process.errorString();
@@ -99,43 +131,6 @@ CommandResult run_logged(platform::ProcessTree &process, const QString &shown,
     return logged_outcome(run_to_end(process, time_limit), shown, time_limit);
 }
 
-// One well-formed UTF-8 sequence at the start of bytes: its length, or 0 for none.
-qsizetype utf8_sequence_length(QByteArrayView bytes) {
-    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    qsizetype length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        // No overlong forms, and no UTF-16 surrogates encoded as UTF-8.
-        low = lead == 0xe0 ? 0xa0 : 0x80;
-        high = lead == 0xed ? 0x9f : 0xbf;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (qsizetype i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xbf) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-constexpr char16_t escaped_byte_base = 0xdc00;
-
 // An argument list in a log record: each element quoted, so blanks inside one stay visible.
 QString shown_arguments(const QStringList &command_array) {
     QStringList quoted;
@@ -152,7 +147,7 @@ CommandResult safe_subprocess(const QStringList &command_array,
                               std::chrono::milliseconds time_limit) {
     platform::ProcessTree process;
     if (!command_array.isEmpty()) {
-        platform::set_argument_list(process, command_array);
+        set_argument_list(process, command_array);
     }
     return run_logged(process, shown_arguments(command_array), time_limit);
 }
@@ -163,45 +158,6 @@ CommandResult safe_subprocess(const QString &command_line, std::chrono::millisec
     return run_logged(process, command_line, time_limit);
 }
 
-QString os_text(const QByteArray &bytes) {
-    QString text;
-    for (qsizetype i = 0; i < bytes.size();) {
-        if (const qsizetype length = utf8_sequence_length(QByteArrayView(bytes).sliced(i))) {
-            // The sequence is decoded here: QString::fromUtf8 drops a byte order mark, which
-            // would lose U+FEFF from a name.
-            const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes[i + k]); };
-            char32_t code_point = length == 1 ? byte(0) : byte(0) & (0x7fu >> length);
-            for (qsizetype k = 1; k < length; ++k) {
-                code_point = code_point << 6 | (byte(k) & 0x3fu);
-            }
-            text += QChar::fromUcs4(code_point);
-            i += length;
-        } else {
-            text += QChar(escaped_byte_base + static_cast<unsigned char>(bytes[i]));
-            ++i;
-        }
-    }
-    return text;
-}
-
-QByteArray os_bytes(const QString &text) {
-    QByteArray bytes;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // A pair is taken whole below, so a low surrogate met here stands alone.
-        const char16_t unit = text[i].unicode();
-        if (unit >= escaped_byte_base + 0x80 && unit <= escaped_byte_base + 0xff) {
-            bytes += static_cast<char>(unit - escaped_byte_base);
-        } else if (text[i].isHighSurrogate() && i + 1 < text.size() &&
-                   text[i + 1].isLowSurrogate()) {
-            bytes += text.sliced(i, 2).toUtf8();
-            ++i;
-        } else {
-            bytes += QString(text[i]).toUtf8();
-        }
-    }
-    return bytes;
-}
-
 void start_subprocess(const QStringList &command_array, std::chrono::milliseconds time_limit,
                       QObject *context, std::function<void(CommandResult)> done) {
     const QString shown = shown_arguments(command_array);
@@ -210,9 +166,10 @@ void start_subprocess(const QStringList &command_array, std::chrono::millisecond
     // has started, and reaps it.
     auto *process = new platform::ProcessTree(context);
     if (!command_array.isEmpty()) {
-        platform::set_argument_list(*process, command_array);
+        set_argument_list(*process, command_array);
     }
-    prepare(*process);
+    const LaunchOptions options = subprocess_args(false);
+    prepare(*process, options);
     auto *limit = new QTimer(process);
     limit->setSingleShot(true);
 
@@ -247,7 +204,7 @@ void start_subprocess(const QStringList &command_array, std::chrono::millisecond
                      });
     QObject::connect(limit, &QTimer::timeout, process, &platform::ProcessTree::end_tree);
 
-    start(*process);
+    start(*process, options);
     limit->start(time_limit);
 }
 
@@ -260,53 +217,6 @@ QString call_subprocess(const QString &command) {
     }
     const QString output = QString::fromLocal8Bit(run.output);
     return run.exited_zero ? output : command + u' ' + output;
-}
-
-namespace {
-
-// Creates a file with a unique name beside target, exclusively, and lets its handle go: the name
-// stays taken, as the file is not removed, and Windows renames no file that is still open
-// (QTemporaryFile::close() keeps it open; only its destruction lets go).
-std::filesystem::path create_temporary_beside(const std::filesystem::path &target) {
-    QTemporaryFile creation(QString::fromStdU16String(target.u16string()) +
-                            QStringLiteral(".XXXXXX.tmp"));
-    creation.setAutoRemove(false);
-    if (!creation.open()) {
-        throw std::runtime_error("cannot create a temporary file beside " + target.string() + ": " +
-                                 creation.errorString().toStdString());
-    }
-    return std::filesystem::path(creation.fileName().toStdU16String());
-}
-
-} // namespace
-
-void atomic_write(const std::filesystem::path &filepath,
-                  const std::function<void(QTextStream &)> &write) {
-    const std::filesystem::path target =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(filepath));
-    const std::filesystem::path temporary = create_temporary_beside(target);
-
-    QFile writer(QString::fromStdU16String(temporary.u16string()));
-    if (!writer.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) {
-        throw std::runtime_error("cannot open " + temporary.string() + ": " +
-                                 writer.errorString().toStdString());
-    }
-    QTextStream stream(&writer);
-    stream.setEncoding(QStringConverter::System);
-    write(stream);
-
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !writer.flush()) {
-        throw std::runtime_error("cannot write " + temporary.string() + ": " +
-                                 writer.errorString().toStdString());
-    }
-    platform::sync_to_disk(writer);
-    writer.close();
-
-    std::filesystem::rename(temporary, target);
-    using std::filesystem::perms;
-    std::filesystem::permissions(target, perms::owner_read | perms::owner_write |
-                                             perms::group_read | perms::others_read);
 }
 
 } // namespace hostshell

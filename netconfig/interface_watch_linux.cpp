@@ -1,5 +1,5 @@
 #include "interface_watch.h"
-#include "link_probe_platform.h"
+#include "native_socket.h"
 #include "system_host_platform.h"
 
 #include <QSocketNotifier>

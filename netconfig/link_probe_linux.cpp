@@ -17,15 +17,6 @@ const SocketErrors SOCKET_ERRORS{.inProgress = EINPROGRESS,
                                  .noRoute = ENETUNREACH,
                                  .addressNotAvailable = EADDRNOTAVAIL};
 
-// Linux sockets need nothing started first.
-SocketSession::SocketSession() : started_(true) {}
-
-SocketSession::~SocketSession() = default;
-
-void closeSocket(NativeSocket socket) {
-    ::close(socket);
-}
-
 std::optional<InterfaceId> findInterface(const QString &interfaceName) {
     // The kernel's own bytes, also for a name that is not UTF-8.
     const unsigned index = ::if_nametoindex(hostshell::os_bytes(interfaceName).constData());

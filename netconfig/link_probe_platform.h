@@ -1,5 +1,6 @@
 #pragma once
 
+#include "native_socket.h"
 #include "netconfig.h"
 
 #include <chrono>
@@ -7,12 +8,11 @@
 #include <optional>
 #include <vector>
 
-// Each system's own socket headers; the socket handle and the interface identity are the only
-// types that differ.
+// Each system's own address headers; the interface identity is the only type that differs.
 #ifdef _WIN32
-#include <winsock2.h>
 #include <ws2tcpip.h>
-// After winsock2.h: iphlpapi.h pulls in windows.h, whose older winsock.h would collide.
+// After winsock2.h (through native_socket.h): iphlpapi.h pulls in windows.h, whose older
+// winsock.h would collide.
 #include <iphlpapi.h>
 #else
 #include <arpa/inet.h>
@@ -22,52 +22,10 @@
 namespace netconfig::detail {
 
 #ifdef _WIN32
-using NativeSocket = SOCKET;
-inline constexpr NativeSocket NO_SOCKET = INVALID_SOCKET;
 using InterfaceId = NET_LUID;
 #else
-using NativeSocket = int;
-inline constexpr NativeSocket NO_SOCKET = -1;
 using InterfaceId = unsigned; // the kernel's interface index
 #endif
-
-/// What this system's sockets need for the duration of one probe; one definition per platform.
-class SocketSession {
-public:
-    SocketSession();
-    ~SocketSession();
-    SocketSession(const SocketSession &) = delete;
-    SocketSession &operator=(const SocketSession &) = delete;
-    bool started() const { return started_; }
-
-private:
-    bool started_ = false;
-};
-
-void closeSocket(NativeSocket socket);
-
-/// One socket, closed with the system's own call when it goes.
-class OwnedSocket {
-public:
-    explicit OwnedSocket(NativeSocket socket) : socket_(socket) {}
-    ~OwnedSocket() { reset(NO_SOCKET); }
-    OwnedSocket(OwnedSocket &&other) noexcept : socket_(other.socket_) {
-        other.socket_ = NO_SOCKET;
-    }
-    OwnedSocket(const OwnedSocket &) = delete;
-    OwnedSocket &operator=(const OwnedSocket &) = delete;
-    OwnedSocket &operator=(OwnedSocket &&) = delete;
-    NativeSocket get() const { return socket_; }
-    void reset(NativeSocket socket) {
-        if (socket_ != NO_SOCKET) {
-            closeSocket(socket_);
-        }
-        socket_ = socket;
-    }
-
-private:
-    NativeSocket socket_;
-};
 
 /// This system's codes for the socket errors that decide what a connection attempt says.
 struct SocketErrors {

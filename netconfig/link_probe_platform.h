@@ -27,6 +27,25 @@ using InterfaceId = NET_LUID;
 using InterfaceId = unsigned; // the kernel's interface index
 #endif
 
+/// The port of the web server that both the check and the search ask for.
+inline constexpr quint16 WEB_PORT = 80;
+
+/// address, an IPv4 value, in the byte order of the system's socket calls.
+inline in_addr networkOrder(quint32 address) {
+    in_addr result{};
+    result.s_addr = htonl(address);
+    return result;
+}
+
+/// The socket address of an IPv4 value and a port.
+inline sockaddr_in socketAddress(quint32 address, quint16 port) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_addr = networkOrder(address);
+    result.sin_port = htons(port);
+    return result;
+}
+
 /// This system's codes for the socket errors that decide what a connection attempt says.
 struct SocketErrors {
     int inProgress;

@@ -1,5 +1,9 @@
 #pragma once
 
+// What the access point check and the search ask of each system's sockets: the identity of an
+// interface, a connection through it, and its neighbour table. link_probe_linux.cpp and
+// link_probe_win32.cpp define them.
+
 #include "native_socket.h"
 #include "netconfig.h"
 
@@ -30,7 +34,7 @@ using InterfaceId = unsigned; // the kernel's interface index
 /// The port of the web server that both the check and the search ask for.
 inline constexpr quint16 WEB_PORT = 80;
 
-/// address, an IPv4 value, in the byte order of the system's socket calls.
+/// An IPv4 value in the byte order of the system's socket calls.
 inline in_addr networkOrder(quint32 address) {
     in_addr result{};
     result.s_addr = htonl(address);
@@ -54,7 +58,6 @@ struct SocketErrors {
     int addressNotAvailable;
 };
 
-/// One definition per platform.
 extern const SocketErrors SOCKET_ERRORS;
 
 /// Where starting a connection stopped: making the socket ready, binding it to the source

@@ -16,6 +16,7 @@ public:
     AnnouncementWatch(OwnedSocket announcements, std::function<void()> changed, QObject *parent)
         : QObject(parent), announcements_(std::move(announcements)),
           notifier_(announcements_.get(), QSocketNotifier::Read), changed_(std::move(changed)) {
+        // A burst is told once, and lost announcements tell no more than those read.
         connect(&notifier_, &QSocketNotifier::activated, this, [this] {
             dropWaiting(announcements_.get());
             changed_();

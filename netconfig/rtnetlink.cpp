@@ -51,8 +51,8 @@ std::optional<std::span<const char>> receiveBatch(NativeSocket socket, std::span
     return buffer.first(static_cast<std::size_t>(received));
 }
 
-// A burst is told once: whoever is told reads the interfaces afresh, so what the messages say
-// is not needed, and lost ones tell no more than those read.
+// A signal (EINTR) only cuts a receive short, and ENOBUFS says that the kernel dropped
+// announcements for want of room: the next receive goes on with those it kept.
 void dropWaiting(NativeSocket socket) {
     char message[4096];
     while (::recv(socket, message, sizeof message, 0) >= 0 || errno == EINTR || errno == ENOBUFS) {

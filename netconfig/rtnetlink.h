@@ -23,9 +23,9 @@ OwnedSocket openRouteRequests();
 /// announcements of groups (RTMGRP_*); it holds NO_SOCKET when none can be had.
 OwnedSocket openRouteAnnouncements(unsigned groups);
 
-/// Asks for a dump of the kernel's table of type (RTM_GETNEIGH, ...) on socket, the message
-/// carrying request (the table's own header, as ndmsg, with the family asked for); false when
-/// it could not be sent.
+/// Asks on socket for a dump of one of the kernel's tables: type names it (RTM_GETNEIGH, ...),
+/// and request is the table's own header that follows the netlink one (an ndmsg for the
+/// neighbours), with the family asked for. False when it could not be sent.
 bool requestDump(NativeSocket socket, std::uint16_t type, std::span<const std::byte> request);
 
 /// Receives one batch of messages into buffer, as one receive gives it: the bytes received,

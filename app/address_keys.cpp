@@ -92,9 +92,9 @@ bool AddressKeys::spread(const QString &text) {
     if (!address) {
         return false;
     }
-    for (qsizetype i = 0; i < std::ssize(fields_); ++i) {
-        const int shift = 8 * int(std::ssize(fields_) - 1 - i);
-        fields_.at(i)->setText(QString::number(*address >> shift & 0xff));
+    const std::array<quint32, 4> octets = netconfig::ipv4Octets(*address);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        fields_.at(i)->setText(QString::number(octets.at(i)));
     }
     QLineEdit *last = fields_.back();
     last->setFocus(Qt::OtherFocusReason);

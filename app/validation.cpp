@@ -26,20 +26,13 @@ bool isIpAddressText(const QString &text) {
 
 bool isNetmaskText(const QString &text) {
     const std::optional<quint32> mask = netconfig::ipv4Value(text);
-    if (!mask) {
-        return false;
-    }
-    // Ones then zeros: the inverted mask is a run of low ones, so adding one leaves no bit in
-    // common with it.
-    const quint32 hostBits = ~*mask;
-    return (hostBits & (hostBits + 1)) == 0;
+    return mask && netconfig::isNetmask(*mask);
 }
 
 bool isLoopbackAddressText(const QString &text) {
-    constexpr quint32 loopbackNetwork = 0x7f000000;
-    constexpr quint32 loopbackMask = 0xff000000;
+    constexpr netconfig::Ipv4Subnet loopback{0x7f000000, netconfig::prefixMask(8)};
     const std::optional<quint32> address = netconfig::ipv4Value(text);
-    return address && (*address & loopbackMask) == loopbackNetwork;
+    return address && netconfig::inSubnet(*address, loopback);
 }
 
 bool isValidAddress(const QString &ipAddress, QLabel *label) {

@@ -2,7 +2,6 @@
 
 #include "ipv4_text.h"
 
-#include <bit>
 #include <optional>
 #include <thread>
 
@@ -16,14 +15,14 @@ using Clock = std::chrono::steady_clock;
 // first); the probe is asked again this often until the limit is reached.
 constexpr std::chrono::milliseconds NOT_READY_PAUSE(100);
 
-/// The interface's first IPv4 address inside subnet/mask, or an empty text.
-QString addressInSubnet(const InterfaceAddresses &iface, quint32 subnet, quint32 mask) {
+/// The interface's first IPv4 address inside subnet, or an empty text.
+QString addressInSubnet(const InterfaceAddresses &iface, const Ipv4Subnet &subnet) {
     for (const AddressRecord &record : iface.records) {
         if (record.family != AddressFamily::IPv4) {
             continue;
         }
         const std::optional<quint32> address = ipv4Value(record.address);
-        if (address && (*address & mask) == subnet) {
+        if (address && inSubnet(*address, subnet)) {
             return record.address;
         }
     }
@@ -39,18 +38,18 @@ bool answers(LinkAnswer answer) {
 ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const QString &apAddress,
                          const QString &ipMask, std::chrono::milliseconds limit) {
     const Clock::time_point deadline = Clock::now() + limit;
-    // The caller has validated both as IPv4 texts.
-    const quint32 mask = ipv4Value(ipMask).value_or(0);
-    const quint32 subnet = ipv4Value(apAddress).value_or(0) & mask;
+    // The caller has validated the address as an IPv4 text and the mask as a netmask.
+    const Ipv4Subnet subnet =
+        subnetOf(ipv4Value(apAddress).value_or(0), ipv4Value(ipMask).value_or(0));
     ApCheck check;
-    check.subnet = QStringLiteral("%1/%2").arg(ipv4Text(subnet)).arg(std::popcount(mask));
+    check.subnet = subnetText(subnet);
 
     const InterfaceSnapshot snapshot = host.queryInterfaces();
     // The selected interface is asked first; every other one that is up with an address in
     // the subnet is asked alongside, so the answer can name where the access point really is.
     QList<LinkProbe> probes;
     for (const InterfaceAddresses &iface : snapshot.interfaces) {
-        const QString source = addressInSubnet(iface, subnet, mask);
+        const QString source = addressInSubnet(iface, subnet);
         if (iface.name == interfaceName) {
             if (source.isEmpty()) {
                 check.reach = ApReach::NoAddressInSubnet;

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <bit>
 #include <deque>
 
 namespace netconfig {
@@ -14,7 +13,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int SWEPT_PREFIX = 24;
-constexpr quint32 SUBNET_24 = 0xffffff00;
 // The offered local addresses' last octets, as the window's default local address has it.
 constexpr std::array<quint32, 5> LOCAL_OCTETS = {250, 249, 248, 247, 246};
 
@@ -27,29 +25,19 @@ constexpr std::chrono::milliseconds FREE_WAIT(200);
 // The longest single wait, so that a stop request ends the search at once.
 constexpr std::chrono::milliseconds WAIT_SLICE(20);
 
-quint32 prefixMask(int prefix) {
-    return prefix == 0 ? 0 : ~quint32{0} << (32 - prefix);
+/// The /24 around address, in which a search offers the PC local addresses.
+Ipv4Subnet slash24(quint32 address) {
+    return subnetOf(address, prefixMask(24));
 }
 
-int prefixLength(quint32 mask) {
-    return std::countl_one(mask);
-}
-
-/// One IPv4 subnet of an interface, whatever its size.
-struct Subnet {
-    quint32 network;
-    quint32 mask;
-};
-
-bool inAny(const QList<Subnet> &subnets, quint32 address) {
-    return std::any_of(subnets.begin(), subnets.end(), [address](const Subnet &subnet) {
-        return (address & subnet.mask) == subnet.network;
-    });
+bool inAny(const QList<Ipv4Subnet> &subnets, quint32 address) {
+    return std::any_of(subnets.begin(), subnets.end(),
+                       [address](const Ipv4Subnet &subnet) { return inSubnet(address, subnet); });
 }
 
 /// An IPv4 subnet of another interface of the PC.
 struct HeldSubnet {
-    Subnet subnet;
+    Ipv4Subnet subnet;
     QString interfaceName;
 };
 
@@ -99,11 +87,11 @@ private:
 
     SearchLink &link_;
     Clock::time_point deadline_;
-    QSet<quint32> own_;      ///< the PC's own addresses, on any interface
-    QList<Subnet> subnets_;  ///< the selected interface's subnets, whatever their size
-    QList<HeldSubnet> held_; ///< the subnets of the other interfaces that are up
-    QSet<quint32> defaults_; ///< the factory defaults the search probes for
-    QList<Target> targets_;  ///< the swept addresses, in the order they are asked
+    QSet<quint32> own_;         ///< the PC's own addresses, on any interface
+    QList<Ipv4Subnet> subnets_; ///< the selected interface's subnets, whatever their size
+    QList<HeldSubnet> held_;    ///< the subnets of the other interfaces that are up
+    QSet<quint32> defaults_;    ///< the factory defaults the search probes for
+    QList<Target> targets_;     ///< the swept addresses, in the order they are asked
     QHash<quint32, qsizetype> targetAt_;
     quint32 apAddress_ = 0;
     std::deque<Request> queue_;
@@ -132,11 +120,12 @@ void Search::plan(const InterfaceSnapshot &snapshot, const QString &interfaceNam
                 continue;
             }
             own_.insert(*address);
-            const quint32 mask = ipv4Value(record.netmask).value_or(~quint32{0});
+            const Ipv4Subnet subnet =
+                subnetOf(*address, ipv4Value(record.netmask).value_or(prefixMask(32)));
             if (iface.name == interfaceName) {
-                subnets_.append({*address & mask, mask});
+                subnets_.append(subnet);
             } else if (snapshot.up.value(iface.name)) {
-                held_.append({{*address & mask, mask}, iface.name});
+                held_.append({subnet, iface.name});
             }
         }
     }
@@ -146,7 +135,7 @@ void Search::plan(const InterfaceSnapshot &snapshot, const QString &interfaceNam
     if (selected == snapshot.interfaces.end()) {
         return;
     }
-    QList<Subnet> swept;
+    QList<Ipv4Subnet> swept;
     for (const SweptSubnet &subnet : sweptSubnets(*selected)) {
         swept.append({subnet.network, prefixMask(subnet.prefix)});
         for (const quint32 address : subnetHosts(subnet)) {
@@ -243,7 +232,7 @@ void Search::hear(quint32 sender, Clock::time_point now) {
         return;
     }
     // A choice heard answering marks it taken, whoever it is.
-    if (const auto taken = taken_.find(sender & SUBNET_24); taken != taken_.end()) {
+    if (const auto taken = taken_.find(slash24(sender).network); taken != taken_.end()) {
         taken->insert(sender);
     }
     const bool known =
@@ -267,7 +256,7 @@ void Search::hear(quint32 sender, Clock::time_point now) {
 // A device outside the interface's subnets needs an address of its own subnet on the PC;
 // whether one is free is asked at once, in turns with the sweep, if there is time for an answer.
 void Search::askFree(quint32 sender, Clock::time_point now) {
-    const quint32 subnet = sender & SUBNET_24;
+    const quint32 subnet = slash24(sender).network;
     if (taken_.contains(subnet)) {
         return;
     }
@@ -286,9 +275,7 @@ void Search::askFree(quint32 sender, Clock::time_point now) {
 
 QString Search::subnetHolder(quint32 address) const {
     for (const HeldSubnet &held : held_) {
-        // Two subnets overlap where the shorter prefix puts both in one network.
-        const quint32 mask = held.subnet.mask & SUBNET_24;
-        if ((address & mask) == (held.subnet.network & mask)) {
+        if (overlap(held.subnet, slash24(address))) {
             return held.interfaceName;
         }
     }
@@ -347,7 +334,7 @@ QList<ApCandidate> Search::candidates() {
             found.append({ipv4Text(other), false, {}, holder});
             continue;
         }
-        QSet<quint32> taken = taken_.value(other & SUBNET_24);
+        QSet<quint32> taken = taken_.value(slash24(other).network);
         for (const quint32 choice : localAddressChoices(other)) {
             const auto probed = choiceProbed_.constFind(choice);
             if (probed == choiceProbed_.constEnd() || *probed + FREE_WAIT > end) {
@@ -380,7 +367,7 @@ QList<SweptSubnet> sweptSubnets(const InterfaceAddresses &iface) {
             prefixLength(*mask) < SWEPT_PREFIX) {
             continue;
         }
-        const SweptSubnet subnet{*address, *address & *mask, prefixLength(*mask)};
+        const SweptSubnet subnet{*address, subnetOf(*address, *mask).network, prefixLength(*mask)};
         const bool seen = std::any_of(subnets.begin(), subnets.end(), [&](const SweptSubnet &s) {
             return s.network == subnet.network && s.prefix == subnet.prefix;
         });
@@ -392,12 +379,13 @@ QList<SweptSubnet> sweptSubnets(const InterfaceAddresses &iface) {
 }
 
 QList<quint32> subnetHosts(const SweptSubnet &subnet) {
-    const quint32 size = ~prefixMask(subnet.prefix) + 1;
+    const Ipv4Subnet range{subnet.network, prefixMask(subnet.prefix)};
+    const quint32 last = lastOffset(range);
+    // Neither end where the subnet has no more than its two ends (a /31) or one address (a /32).
+    const quint32 skipped = last > 1 ? 1 : 0;
     QList<quint32> hosts;
-    const quint32 first = size > 2 ? 1 : 0;
-    const quint32 last = size > 2 ? size - 2 : size - 1;
-    for (quint32 offset = first; offset <= last; ++offset) {
-        hosts.append(subnet.network + offset);
+    for (quint32 offset = skipped; offset <= last - skipped; ++offset) {
+        hosts.append(addressAt(range, offset));
     }
     return hosts;
 }
@@ -405,7 +393,7 @@ QList<quint32> subnetHosts(const SweptSubnet &subnet) {
 QList<quint32> localAddressChoices(quint32 address) {
     QList<quint32> choices;
     for (const quint32 octet : LOCAL_OCTETS) {
-        choices.append((address & SUBNET_24) | octet);
+        choices.append(addressAt(slash24(address), octet));
     }
     return choices;
 }

@@ -40,11 +40,12 @@ std::optional<quint32> ipv4Value(const QString &text) {
 }
 
 QString ipv4Text(quint32 value) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(value >> 24)
-        .arg(value >> 16 & 0xff)
-        .arg(value >> 8 & 0xff)
-        .arg(value & 0xff);
+    const auto [first, second, third, fourth] = ipv4Octets(value);
+    return QStringLiteral("%1.%2.%3.%4").arg(first).arg(second).arg(third).arg(fourth);
+}
+
+QString subnetText(const Ipv4Subnet &subnet) {
+    return QStringLiteral("%1/%2").arg(ipv4Text(subnet.network)).arg(prefixLength(subnet.mask));
 }
 
 } // namespace netconfig

@@ -11,32 +11,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr quint16 WEB_PORT = 80;
-
 struct Attempt {
     OwnedSocket socket{NO_SOCKET};
     std::optional<InterfaceId> interfaceId;
     bool pending = false;
     LinkAnswer answer = LinkAnswer::Silent;
 };
-
-std::optional<in_addr> ipv4Address(const QString &text) {
-    const std::optional<quint32> value = ipv4Value(text);
-    if (!value) {
-        return std::nullopt;
-    }
-    in_addr address{};
-    address.s_addr = htonl(*value);
-    return address;
-}
-
-sockaddr_in socketAddress(in_addr address, quint16 port) {
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_addr = address;
-    result.sin_port = htons(port);
-    return result;
-}
 
 /// What a finished connection attempt says: accepted, refused by the address itself, or
 /// an error that tells nothing about the link.
@@ -49,10 +29,10 @@ LinkAnswer connectOutcome(int error) {
 
 /// Starts a connection to port 80 through one interface from its own address, so that the
 /// address is resolved on that link and no other.
-Attempt startAttempt(const LinkProbe &probe, in_addr target) {
+Attempt startAttempt(const LinkProbe &probe, quint32 target) {
     Attempt attempt;
     attempt.interfaceId = findInterface(probe.interfaceName);
-    const std::optional<in_addr> source = ipv4Address(probe.sourceAddress);
+    const std::optional<quint32> source = ipv4Value(probe.sourceAddress);
     if (!attempt.interfaceId || !source) {
         return attempt;
     }
@@ -124,7 +104,7 @@ void awaitAttempts(std::vector<Attempt> &attempts, Clock::time_point deadline) {
 QList<LinkAnswer> probeAddress(const QList<LinkProbe> &probes, const QString &address,
                                std::chrono::steady_clock::time_point deadline) {
     const SocketSession session;
-    const std::optional<in_addr> target = ipv4Address(address);
+    const std::optional<quint32> target = ipv4Value(address);
     if (probes.isEmpty() || !session.started() || !target) {
         return QList<LinkAnswer>(probes.size(), LinkAnswer::Silent);
     }
@@ -140,7 +120,7 @@ QList<LinkAnswer> probeAddress(const QList<LinkProbe> &probes, const QString &ad
     std::vector<Neighbour> silent;
     for (const Attempt &attempt : attempts) {
         if (attempt.answer == LinkAnswer::Silent && attempt.interfaceId) {
-            silent.push_back({*attempt.interfaceId, *target});
+            silent.push_back({*attempt.interfaceId, networkOrder(*target)});
         }
     }
     const std::vector<bool> heard = neighboursAnswered(silent, asked);

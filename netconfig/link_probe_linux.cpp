@@ -1,10 +1,9 @@
 #include "link_probe_platform.h"
 #include "neighbour_dump.h"
+#include "rtnetlink.h"
 #include "toolutils.h"
 
 #include <cerrno>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,15 +15,6 @@ const SocketErrors SOCKET_ERRORS{.inProgress = EINPROGRESS,
                                  .refused = ECONNREFUSED,
                                  .noRoute = ENETUNREACH,
                                  .addressNotAvailable = EADDRNOTAVAIL};
-
-// Linux sockets need nothing started first.
-SocketSession::SocketSession() : started_(true) {}
-
-SocketSession::~SocketSession() = default;
-
-void closeSocket(NativeSocket socket) {
-    ::close(socket);
-}
 
 std::optional<InterfaceId> findInterface(const QString &interfaceName) {
     // The kernel's own bytes, also for a name that is not UTF-8.
@@ -79,29 +69,19 @@ waitForConnections(const std::vector<NativeSocket> &sockets, int timeoutMillisec
 std::vector<bool> neighboursAnswered(const std::vector<Neighbour> &neighbours,
                                      std::chrono::milliseconds maxAge) {
     std::vector<bool> answered(neighbours.size(), false);
-    const OwnedSocket netlink(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-    if (neighbours.empty() || netlink.get() < 0) {
-        return answered;
-    }
-    struct {
-        nlmsghdr header;
-        ndmsg message;
-    } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETNEIGH;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.message.ndm_family = AF_INET;
-    if (::send(netlink.get(), &request, sizeof request, 0) < 0) {
+    const OwnedSocket netlink = openRouteRequests();
+    ndmsg family{};
+    family.ndm_family = AF_INET;
+    if (neighbours.empty() || netlink.get() == NO_SOCKET ||
+        !requestDump(netlink.get(), RTM_GETNEIGH, std::as_bytes(std::span(&family, 1)))) {
         return answered;
     }
     // The cache times count clock ticks.
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     std::vector<char> buffer(32768);
     for (;;) {
-        const ssize_t received = ::recv(netlink.get(), buffer.data(), buffer.size(), 0);
-        if (received <= 0 ||
-            readNeighbourBatch(std::span(buffer).first(static_cast<std::size_t>(received)),
-                               neighbours, maxAge, ticksPerSecond, answered)) {
+        const std::optional<std::span<const char>> batch = receiveBatch(netlink.get(), buffer);
+        if (!batch || readNeighbourBatch(*batch, neighbours, maxAge, ticksPerSecond, answered)) {
             return answered;
         }
     }

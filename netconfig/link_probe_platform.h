@@ -1,5 +1,10 @@
 #pragma once
 
+// What the access point check and the search ask of each system's sockets: the identity of an
+// interface, a connection through it, and its neighbour table. link_probe_linux.cpp and
+// link_probe_win32.cpp define them.
+
+#include "native_socket.h"
 #include "netconfig.h"
 
 #include <chrono>
@@ -7,12 +12,11 @@
 #include <optional>
 #include <vector>
 
-// Each system's own socket headers; the socket handle and the interface identity are the only
-// types that differ.
+// Each system's own address headers; the interface identity is the only type that differs.
 #ifdef _WIN32
-#include <winsock2.h>
 #include <ws2tcpip.h>
-// After winsock2.h: iphlpapi.h pulls in windows.h, whose older winsock.h would collide.
+// After winsock2.h (through native_socket.h): iphlpapi.h pulls in windows.h, whose older
+// winsock.h would collide.
 #include <iphlpapi.h>
 #else
 #include <arpa/inet.h>
@@ -22,52 +26,29 @@
 namespace netconfig::detail {
 
 #ifdef _WIN32
-using NativeSocket = SOCKET;
-inline constexpr NativeSocket NO_SOCKET = INVALID_SOCKET;
 using InterfaceId = NET_LUID;
 #else
-using NativeSocket = int;
-inline constexpr NativeSocket NO_SOCKET = -1;
 using InterfaceId = unsigned; // the kernel's interface index
 #endif
 
-/// What this system's sockets need for the duration of one probe; one definition per platform.
-class SocketSession {
-public:
-    SocketSession();
-    ~SocketSession();
-    SocketSession(const SocketSession &) = delete;
-    SocketSession &operator=(const SocketSession &) = delete;
-    bool started() const { return started_; }
+/// The port of the web server that both the check and the search ask for.
+inline constexpr quint16 WEB_PORT = 80;
 
-private:
-    bool started_ = false;
-};
+/// An IPv4 value in the byte order of the system's socket calls.
+inline in_addr networkOrder(quint32 address) {
+    in_addr result{};
+    result.s_addr = htonl(address);
+    return result;
+}
 
-void closeSocket(NativeSocket socket);
-
-/// One socket, closed with the system's own call when it goes.
-class OwnedSocket {
-public:
-    explicit OwnedSocket(NativeSocket socket) : socket_(socket) {}
-    ~OwnedSocket() { reset(NO_SOCKET); }
-    OwnedSocket(OwnedSocket &&other) noexcept : socket_(other.socket_) {
-        other.socket_ = NO_SOCKET;
-    }
-    OwnedSocket(const OwnedSocket &) = delete;
-    OwnedSocket &operator=(const OwnedSocket &) = delete;
-    OwnedSocket &operator=(OwnedSocket &&) = delete;
-    NativeSocket get() const { return socket_; }
-    void reset(NativeSocket socket) {
-        if (socket_ != NO_SOCKET) {
-            closeSocket(socket_);
-        }
-        socket_ = socket;
-    }
-
-private:
-    NativeSocket socket_;
-};
+/// The socket address of an IPv4 value and a port.
+inline sockaddr_in socketAddress(quint32 address, quint16 port) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_addr = networkOrder(address);
+    result.sin_port = htons(port);
+    return result;
+}
 
 /// This system's codes for the socket errors that decide what a connection attempt says.
 struct SocketErrors {
@@ -77,7 +58,6 @@ struct SocketErrors {
     int addressNotAvailable;
 };
 
-/// One definition per platform.
 extern const SocketErrors SOCKET_ERRORS;
 
 /// Where starting a connection stopped: making the socket ready, binding it to the source

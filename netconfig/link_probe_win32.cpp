@@ -10,23 +10,6 @@ const SocketErrors SOCKET_ERRORS{.inProgress = WSAEWOULDBLOCK,
                                  .noRoute = WSAENETUNREACH,
                                  .addressNotAvailable = WSAEADDRNOTAVAIL};
 
-// Winsock for the duration of one probe; WSAStartup counts its callers, so this is harmless
-// beside Qt's own.
-SocketSession::SocketSession() {
-    WSADATA data{};
-    started_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-}
-
-SocketSession::~SocketSession() {
-    if (started_) {
-        ::WSACleanup();
-    }
-}
-
-void closeSocket(NativeSocket socket) {
-    ::closesocket(socket);
-}
-
 std::optional<InterfaceId> findInterface(const QString &interfaceName) {
     const std::wstring alias = interfaceName.toStdWString();
     NET_LUID luid{};

@@ -1,42 +1,12 @@
 #include "neighbour_dump.h"
 
-#include <algorithm>
+#include "rtnetlink.h"
+
 #include <cstdint>
 #include <linux/neighbour.h>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
 #include <optional>
 
 namespace netconfig::detail {
-
-namespace {
-
-/// Calls visit(message) for each whole message of a batch, in order, while it returns true.
-template <typename Visit> void forEachMessage(std::span<const char> batch, Visit visit) {
-    std::size_t offset = 0;
-    while (batch.size() - offset >= sizeof(nlmsghdr)) {
-        const auto *header = reinterpret_cast<const nlmsghdr *>(batch.data() + offset);
-        if (header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > batch.size() - offset ||
-            !visit(*header)) {
-            return;
-        }
-        offset = std::min(batch.size(), offset + NLMSG_ALIGN(header->nlmsg_len));
-    }
-}
-
-/// Calls visit(attribute) for each attribute that follows a message's fixed part of fixedSize
-/// bytes.
-template <typename Visit>
-void forEachAttribute(const nlmsghdr &header, std::size_t fixedSize, Visit visit) {
-    int left = static_cast<int>(NLMSG_PAYLOAD(&header, fixedSize));
-    for (auto *attribute = reinterpret_cast<const rtattr *>(
-             static_cast<const char *>(NLMSG_DATA(&header)) + NLMSG_ALIGN(fixedSize));
-         RTA_OK(attribute, left); attribute = RTA_NEXT(attribute, left)) {
-        visit(*attribute);
-    }
-}
-
-} // namespace
 
 bool readNeighbourBatch(std::span<const char> batch, const std::vector<Neighbour> &neighbours,
                         std::chrono::milliseconds maxAge, long ticksPerSecond,

@@ -11,22 +11,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr quint16 WEB_PORT = 80;
-
-in_addr networkOrder(quint32 address) {
-    in_addr result{};
-    result.s_addr = htonl(address);
-    return result;
-}
-
-sockaddr_in socketAddress(quint32 address, quint16 port) {
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_addr = networkOrder(address);
-    result.sin_port = htons(port);
-    return result;
-}
-
 /// What a finished connection to port 80 says of its address.
 LinkEvent::Kind connectOutcome(int error) {
     if (error == 0) {

@@ -1,8 +1,9 @@
 #include "arp_packet.h"
-#include "link_probe_platform.h"
+#include "native_socket.h"
 #include "search_link_platform.h"
 #include "toolutils.h"
 
+#include <arpa/inet.h>
 #include <array>
 #include <cstring>
 #include <net/ethernet.h>

@@ -31,9 +31,11 @@ QString addressText(const sockaddr *address) {
 
 // getifaddrs() instead of QNetworkInterface: the same rtnetlink dumps, without loading Qt's
 // network library and the Kerberos and proxy libraries it pulls in, which cost the window a
-// noticeable share of its start-up time and memory. The project's Linux netsh takes kernel
-// interface names ("eth0"). A kernel name is bytes and need not be UTF-8, so it is kept in the
-// form from which the runner passes the same bytes to netsh.
+// noticeable share of its start-up time and memory. And instead of rtnetlink.h: the C library
+// reads both dumps, the links and the addresses with their labels, into the list walked here.
+// The project's Linux netsh takes kernel interface names ("eth0"). A kernel name is bytes and
+// need not be UTF-8, so it is kept in the form from which the runner passes the same bytes to
+// netsh.
 InterfaceSnapshot querySystemInterfaces() {
     InterfaceSnapshot snapshot;
     ifaddrs *raw = nullptr;

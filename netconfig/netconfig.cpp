@@ -39,15 +39,6 @@ QList<QualifyingInterface> qualifyingInterfaces(const InterfaceSnapshot &snapsho
     return result;
 }
 
-/// The info text without the DHCP mark, which the probe's answer may add.
-QString infoText(const QualifyingInterface &iface) {
-    QString addressText;
-    for (const QString &address : iface.addresses) {
-        addressText += address + QLatin1Char(' ');
-    }
-    return QStringLiteral("( ") + addressText + QStringLiteral(") ");
-}
-
 /// Splits at "\n", "\r\n" and a lone "\r" alike: netsh on Windows ends its lines with CRLF.
 QList<QByteArray> outputLines(const QByteArray &output) {
     QList<QByteArray> lines;
@@ -165,13 +156,31 @@ bool reportsDHCP(const hostshell::CommandResult &result, const QString &interfac
     return false;
 }
 
+/// Marks the entry at i as on DHCP, in its flag and its info text alike.
+void markDhcp(InterfaceLists &lists, qsizetype i) {
+    lists.interfacesDhcp[i] = true;
+    lists.interfacesInfos[i] = infoText(lists.interfacesAddresses.at(i), true);
+}
+
 } // namespace
+
+QString infoText(const QStringList &addresses, bool dhcp) {
+    QString addressText;
+    for (const QString &address : addresses) {
+        addressText += address + QLatin1Char(' ');
+    }
+    QString text = QStringLiteral("( ") + addressText + QStringLiteral(") ");
+    if (dhcp) {
+        text += DHCP_MARK;
+    }
+    return text;
+}
 
 InterfaceLists getNetInterfaces(const Host &host) {
     InterfaceLists lists = getNetInterfacesUnprobed(host);
     for (qsizetype i = 0; i < lists.interfacesNames.size(); ++i) {
         if (hasDHCP(host, lists.interfacesNames.at(i))) {
-            lists.interfacesInfos[i] += DHCP_MARK;
+            markDhcp(lists, i);
         }
     }
     return lists;
@@ -182,8 +191,10 @@ InterfaceLists getNetInterfacesUnprobed(const Host &host) {
     InterfaceLists lists;
     for (const QualifyingInterface &iface : qualifyingInterfaces(snapshot)) {
         lists.interfacesNames.append(iface.name);
-        lists.interfacesInfos.append(infoText(iface));
+        lists.interfacesInfos.append(infoText(iface.addresses, false));
         lists.interfacesState.append(snapshot.up.value(iface.name, false));
+        lists.interfacesAddresses.append(iface.addresses);
+        lists.interfacesDhcp.append(false);
     }
     return lists;
 }
@@ -207,7 +218,7 @@ void startDHCPProbes(const Host &host, InterfaceLists lists, QObject *context,
     for (qsizetype i = 0; i < names.size(); ++i) {
         startHasDHCP(host, names.at(i), context, [probing, i](bool dhcp) {
             if (dhcp) {
-                probing->lists.interfacesInfos[i] += DHCP_MARK;
+                markDhcp(probing->lists, i);
             }
             if (--probing->unanswered == 0) {
                 probing->done(std::move(probing->lists));

@@ -235,6 +235,38 @@ TEST_P(Inventory, ProbesStartedAtOnceGiveTheSameLists) {
     EXPECT_EQ(scripted.queries, 1);
 }
 
+TEST_P(Inventory, EntriesCarryTheirAddressesAndDhcpFlagsAsTheirInfoTextsShowThem) {
+    const InventoryCase &c = GetParam();
+    ensureApplication();
+    ScriptedHost scripted{{c.snapshot}, c.dhcp};
+    const Host host = scripted.host();
+    QObject context;
+    std::optional<InterfaceLists> probed;
+    const InterfaceLists unprobed = getNetInterfacesUnprobed(host);
+    startDHCPProbes(host, unprobed, &context, [&](InterfaceLists lists) { probed = lists; });
+    runUntil([&] { return probed.has_value(); });
+    ASSERT_TRUE(probed.has_value());
+
+    for (const InterfaceLists &lists : {getNetInterfaces(host), *probed}) {
+        ASSERT_EQ(lists.interfacesAddresses.size(), c.names.size());
+        ASSERT_EQ(lists.interfacesDhcp.size(), c.names.size());
+        for (qsizetype i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(lists.interfacesDhcp.at(i), c.dhcp.contains(c.names.at(i))) << i;
+            EXPECT_EQ(infoText(lists.interfacesAddresses.at(i), lists.interfacesDhcp.at(i)),
+                      c.infos.at(i))
+                << i;
+            EXPECT_EQ(infoText(unprobed.interfacesAddresses.at(i), false),
+                      unprobed.interfacesInfos.at(i))
+                << i;
+            EXPECT_FALSE(unprobed.interfacesDhcp.at(i)) << i;
+        }
+    }
+}
+
+TEST(Inventory, InfoTextOfAnInterfaceWithoutAddressesIsEmptyParentheses) {
+    EXPECT_EQ(infoText({}, false), QStringLiteral("( ) "));
+}
+
 TEST_P(Inventory, NamesNeedNoProbe) {
     const InventoryCase &c = GetParam();
     ScriptedHost scripted{{c.snapshot}, c.dhcp};

@@ -1,5 +1,6 @@
 #include "netconfig.h"
 
+#include <initializer_list>
 #include <memory>
 
 namespace netconfig {
@@ -54,47 +55,33 @@ QList<QByteArray> outputLines(const QByteArray &output) {
     return lines;
 }
 
+/// Every command this library runs: "netsh interface" and context ("ip" or "ipv4"), then
+/// the words, one argument each.
+QStringList netshCommand(const char *context, std::initializer_list<QString> words) {
+    QStringList command{QStringLiteral("netsh"), QStringLiteral("interface"),
+                        QString::fromLatin1(context)};
+    command.append(QStringList(words));
+    return command;
+}
+
 QStringList addCommand(const QString &interfaceName, const QString &ipAddress,
                        const QString &ipMask) {
-    return {QStringLiteral("netsh"),
-            QStringLiteral("interface"),
-            QStringLiteral("ip"),
-            QStringLiteral("add"),
-            QStringLiteral("address"),
-            interfaceName,
-            ipAddress,
-            ipMask};
+    return netshCommand(
+        "ip", {QStringLiteral("add"), QStringLiteral("address"), interfaceName, ipAddress, ipMask});
 }
 
 QStringList deleteCommand(const QString &interfaceName, const QString &ipAddress) {
-    return {QStringLiteral("netsh"),
-            QStringLiteral("interface"),
-            QStringLiteral("ip"),
-            QStringLiteral("delete"),
-            QStringLiteral("address"),
-            interfaceName,
-            ipAddress};
+    return netshCommand(
+        "ip", {QStringLiteral("delete"), QStringLiteral("address"), interfaceName, ipAddress});
+}
+
+QStringList showConfigCommand(const QString &interfaceName) {
+    return netshCommand("ip", {QStringLiteral("show"), QStringLiteral("config"), interfaceName});
 }
 
 // The tagged form: a name holding "=" cannot pass for another parameter.
 QString interfaceTag(const QString &interfaceName) {
     return QStringLiteral("interface=") + interfaceName;
-}
-
-QStringList showInterfaceCommand(const QString &interfaceName) {
-    return {QStringLiteral("netsh"), QStringLiteral("interface"), QStringLiteral("ipv4"),
-            QStringLiteral("show"),  QStringLiteral("interface"), interfaceTag(interfaceName)};
-}
-
-QStringList setCoexistenceCommand(const QString &interfaceName, bool on) {
-    return {QStringLiteral("netsh"),
-            QStringLiteral("interface"),
-            QStringLiteral("ipv4"),
-            QStringLiteral("set"),
-            QStringLiteral("interface"),
-            interfaceTag(interfaceName),
-            on ? QStringLiteral("dhcpstaticipcoexistence=enabled")
-               : QStringLiteral("dhcpstaticipcoexistence=disabled")};
 }
 
 /// The coexistence line of a "show interface" report: "DHCP/Static IP coexistence : disabled"
@@ -127,11 +114,6 @@ void restoreCoexistence(const Host &host, const QString &interfaceName, BesideLe
         setCoexistence(host, interfaceName, false);
     }
     beside.coexistenceBefore.reset();
-}
-
-QStringList showConfigCommand(const QString &interfaceName) {
-    return {QStringLiteral("netsh"), QStringLiteral("interface"), QStringLiteral("ip"),
-            QStringLiteral("show"),  QStringLiteral("config"),    interfaceName};
 }
 
 /// The probe's rule: whether a "show config" run reports the interface as configured through
@@ -300,17 +282,21 @@ deleteIpAddress(const Host &host, const QString &interfaceName, const QString &i
 }
 
 hostshell::CommandResult enableDHCP(const Host &host, const QString &interfaceName) {
-    return host.runCommand({QStringLiteral("netsh"), QStringLiteral("interface"),
-                            QStringLiteral("ip"), QStringLiteral("set"), QStringLiteral("address"),
-                            interfaceName, QStringLiteral("dhcp")});
+    return host.runCommand(netshCommand("ip", {QStringLiteral("set"), QStringLiteral("address"),
+                                               interfaceName, QStringLiteral("dhcp")}));
 }
 
 Coexistence readCoexistence(const Host &host, const QString &interfaceName) {
-    return reportedCoexistence(host.runCommand(showInterfaceCommand(interfaceName)));
+    return reportedCoexistence(
+        host.runCommand(netshCommand("ipv4", {QStringLiteral("show"), QStringLiteral("interface"),
+                                              interfaceTag(interfaceName)})));
 }
 
 hostshell::CommandResult setCoexistence(const Host &host, const QString &interfaceName, bool on) {
-    return host.runCommand(setCoexistenceCommand(interfaceName, on));
+    return host.runCommand(netshCommand(
+        "ipv4", {QStringLiteral("set"), QStringLiteral("interface"), interfaceTag(interfaceName),
+                 on ? QStringLiteral("dhcpstaticipcoexistence=enabled")
+                    : QStringLiteral("dhcpstaticipcoexistence=disabled")}));
 }
 
 AddOutcome addIpAddressBesideLease(const Host &host, const QString &interfaceName,

@@ -7,7 +7,6 @@
 #include "translations.h"
 #include "validation.h"
 
-#include <QAbstractEventDispatcher>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -18,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -257,13 +255,6 @@ MainWindow::MainWindow(netconfig::Host host, BrowserLauncher launchBrowser, QWid
     // first paint wait for the cursor theme.
     jobs_.startUp(std::move(startup));
     connect(this, &MainWindow::painted, &jobs_, &Jobs::runStartUp);
-    // The style keeps what it has drawn, a button's face for one, in Qt's pixmap cache, which
-    // trims itself on a timer, every 10 to 30 s, for as long as it holds anything: a window
-    // sitting still would keep waking until the cache had emptied. Emptied whenever the event
-    // loop is about to wait, the cache stops its timer; drawing a button afresh costs its next
-    // repaint about a tenth of a millisecond.
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [] { QPixmapCache::clear(); });
 }
 
 int MainWindow::var() const {

@@ -330,20 +330,26 @@ void MainWindow::checkAccessPoint(const QString &address, const QString &prefix)
 }
 
 void MainWindow::takeFound(const netconfig::ApOutcome &outcome) {
+    using Kind = netconfig::ApOutcomeKind;
     switch (outcome.kind) {
-    case netconfig::ApOutcomeKind::FoundWebPage:
-    case netconfig::ApOutcomeKind::FoundNoWebPage:
+    case Kind::FoundWebPage:
+    case Kind::FoundNoWebPage:
         apIp_.setDottedText(outcome.found.first().address);
         break;
-    case netconfig::ApOutcomeKind::FoundInAnotherSubnet:
+    case Kind::FoundInAnotherSubnet:
         // The offered local address is free within the /24 around the find.
         apIp_.setDottedText(outcome.found.first().address);
         localIp_.setDottedText(outcome.found.first().localAddress);
         localMask_.setDottedText(dottedText(LOCAL_MASK_DEFAULTS));
         break;
-    default:
-        // Nothing found, or no local address would reach the find while another interface
-        // has its subnet.
+    case Kind::FoundInAnotherInterfacesSubnet:
+        // No local address would reach the find while another interface has its subnet.
+    case Kind::NoAddressInSubnet:
+    case Kind::NoLink:
+    case Kind::NoWebServer:
+    case Kind::Reachable:
+    case Kind::AnswersElsewhere:
+    case Kind::NoAnswer:
         break;
     }
 }

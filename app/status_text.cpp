@@ -11,24 +11,17 @@ const QString SEPARATOR = QStringLiteral(", ");
 
 /// The search's best find, and how many more it found after it.
 QString foundText(const netconfig::ApOutcome &outcome, const QString &address) {
+    using Kind = netconfig::ApOutcomeKind;
     const netconfig::ApCandidate &best = outcome.found.first();
-    QString text;
-    switch (outcome.kind) {
-    case netconfig::ApOutcomeKind::FoundInAnotherInterfacesSubnet:
-        text = translated(STATUS_FOUND_IN_ANOTHER_INTERFACES_SUBNET)
-                   .arg(address, best.address, best.subnetInterface);
-        break;
-    case netconfig::ApOutcomeKind::FoundInAnotherSubnet:
-        text = translated(STATUS_FOUND_IN_ANOTHER_SUBNET)
-                   .arg(address, best.address, best.localAddress);
-        break;
-    default:
-        text = translated(outcome.kind == netconfig::ApOutcomeKind::FoundWebPage
-                              ? STATUS_FOUND_WEB_PAGE
-                              : STATUS_FOUND_NO_WEB_PAGE)
-                   .arg(address, best.address);
-        break;
-    }
+    QString text = outcome.kind == Kind::FoundInAnotherInterfacesSubnet
+                       ? translated(STATUS_FOUND_IN_ANOTHER_INTERFACES_SUBNET)
+                             .arg(address, best.address, best.subnetInterface)
+                   : outcome.kind == Kind::FoundInAnotherSubnet
+                       ? translated(STATUS_FOUND_IN_ANOTHER_SUBNET)
+                             .arg(address, best.address, best.localAddress)
+                       : translated(outcome.kind == Kind::FoundWebPage ? STATUS_FOUND_WEB_PAGE
+                                                                       : STATUS_FOUND_NO_WEB_PAGE)
+                             .arg(address, best.address);
     if (outcome.found.size() > 1) {
         text += u' ' + translated(STATUS_FOUND_MORE, static_cast<int>(outcome.found.size() - 1));
     }

@@ -56,15 +56,17 @@ public:
     /// Says that something went wrong that nothing foresaw, and what.
     void reportError(const std::exception &error);
 
-    /// Busy from now on, saying that the DHCP marks are asked for; the probes of reading start
-    /// with runStartUp(), so that what comes before it (the window's first paint) waits for
-    /// none of them and shows no busy cursor. The marked reading then goes out through
-    /// interfacesRead, and the status line is cleared.
+    /// Makes the jobs busy at once, saying that netsh is asked which interfaces use DHCP. The
+    /// DHCP probes of reading only start with runStartUp(), which the window calls after its
+    /// first paint: that paint waits for none of them and shows no busy cursor. Once they have
+    /// answered, the marked reading goes out through interfacesRead and the status line is
+    /// cleared.
     void startUp(netconfig::InterfaceLists reading);
+    /// Starts the probes that startUp() set up, under the busy cursor.
     void runStartUp();
 
-    /// A fresh reading of the interfaces with all its probes at once, then interfacesRead and
-    /// the report that the list was refreshed. Refused (false) while busy.
+    /// Starts a refresh: reads the interfaces afresh and probes them all at once; then says that
+    /// the list was refreshed and emits interfacesRead. Refused (false) while busy.
     bool refresh();
 
     /// Runs work, an address command, on a worker thread, saying running meanwhile; work gets
@@ -82,8 +84,8 @@ public:
                    [done = std::move(done), result] { done(std::move(**result)); });
     }
 
-    /// Requested once the window may close, and when the jobs go: a check's long search ends
-    /// at once then.
+    /// Requested once the window may close, and when the jobs are destroyed: a check's search,
+    /// which may take long, then ends at once.
     std::stop_token closing() const { return closing_.get_token(); }
 
     /// Whether the window may close now. Probes only read, so they end at once; while an
@@ -94,17 +96,23 @@ signals:
     /// A job started or ended: the window's command buttons follow.
     void busyChanged(bool busy);
     void statusChanged(const QString &text);
-    /// A reading of the interfaces with its DHCP marks; after the report of the job it ends.
+    /// A reading of the interfaces with its DHCP marks, emitted after the report of the job
+    /// that made it.
     void interfacesRead(const netconfig::InterfaceLists &fresh);
     /// The address command a close waited for has ended.
     void closeReady();
 
 private:
-    /// Busy with running on the status line, buttons disabled, no cursor yet.
+    /// Marks the jobs busy: says running on the status line and has the command buttons
+    /// disabled, but shows no busy cursor yet.
     void markBusy(const QString &running);
+    /// Starts a job: busy as markBusy() makes it, and under the busy cursor.
     void begin(const QString &running);
+    /// Ends the job under way; then a waiting close goes on, or a change the watch told of
+    /// meanwhile is followed.
     void end();
-    /// Starts the probes of reading; then interfacesRead, and then.
+    /// Starts the DHCP probes of every interface of reading. Once all have answered, calls
+    /// then (which reports what the job did) and emits interfacesRead with the marked reading.
     void probe(netconfig::InterfaceLists reading, std::function<void()> then);
     /// Runs one step of a job; an unexpected error ends that job and is reported.
     void step(const std::function<void()> &action);

@@ -1,28 +1,26 @@
 #pragma once
 
+#include "access_point.h"
+#include "address_row.h"
 #include "browser.h"
 #include "jobs.h"
 #include "netconfig.h"
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
-class QButtonGroup;
 class QPushButton;
 class QFrame;
 class QLabel;
-class QLineEdit;
-class QRadioButton;
 
 namespace maro {
 
-class AddressKeys;
+class InterfaceList;
 
 /// The configurator's window: the interface list, the address panels and their actions.
 class MainWindow : public QWidget {
@@ -61,39 +59,23 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    /// A caption and its four fields, which together hold one dotted address.
-    struct AddressRow {
-        QLabel *caption = nullptr;
-        std::array<QLineEdit *, 4> fields{};
-        AddressKeys *keys = nullptr; ///< how typing moves through the fields
-
-        QString dottedText() const;
-        /// Puts the parts of a dotted address into the fields, one each.
-        void setDottedText(const QString &text) const;
-    };
-
-    struct AddressRowSetup {
-        const char *frameName;
-        const char *captionName;
-        const char *captionText;
-        int captionWidth; ///< in characters; 0 for the text's own width
-        const char *fieldPrefix;
-        const char *dotPrefix;
-        std::array<const char *, 4> defaults;
-    };
+    /// Builds the list from startup, the reading made for it.
+    MainWindow(netconfig::Host host, BrowserLauncher launchBrowser,
+               netconfig::InterfaceLists startup, QWidget *parent);
 
     QWidget *createTitleFrame();
     QLabel *createRadioButtonLabel();
-    QWidget *createInterfaceSelector(const netconfig::InterfaceLists &startup);
     QWidget *createPanels();
     QFrame *createLocalPanel();
     QFrame *createAccessPointPanel();
-    QFrame *createAddressRow(const AddressRowSetup &setup, AddressRow &row);
     QFrame *createLocalButtonsRow();
     QFrame *createAccessPointButtonsRow();
     QFrame *createLogoFrame();
     QLabel *createStatusLabel();
 
+    /// The selected interface's name, with which every action on it opens; where there is
+    /// none, says so on the status line and gives std::nullopt.
+    std::optional<QString> interfaceToActOn();
     void addIp();
     void deleteIp();
     void setDhcp();
@@ -112,13 +94,12 @@ private:
     /// Fills the Access Point IP fields with what a search found, and where it lies outside the
     /// interface's subnets, the local address and mask that reach it; nothing where another
     /// interface has its subnet.
-    void takeFound(const netconfig::ApCandidate &best);
-    bool checkAddress(const AddressRow &row);
-    bool checkLocalAddress(const AddressRow &row);
-    bool checkMask(const AddressRow &row);
-    QString selectedInterfaceName() const;
-    /// Whether the selected interface is on DHCP, as the list shows it since the last reading.
-    bool selectedIsDhcp() const;
+    void takeFound(const netconfig::ApOutcome &outcome);
+    /// How a row's text is checked (validation.h), and the sentence that refuses it.
+    using RowCheck = bool (*)(const QString &text, QLabel *caption);
+    using RowRefusal = QString (*)(const QString &field, const QString &text);
+    /// Whether valid accepts row's text; where it does not, refusal says why.
+    bool checkRow(const AddressRow &row, RowCheck valid, RowRefusal refusal);
 
     netconfig::Host host_;
     BrowserLauncher launchBrowser_;
@@ -126,11 +107,7 @@ private:
     /// command under way and the checks are waited for while the window is still whole.
     Jobs jobs_;
 
-    // The start-up names: they map the selection to an interface for the whole run.
-    QStringList interfacesNames_;
-    QSet<QString> toldNewcomers_; ///< interfaces without an entry that the status line named
-    QList<QRadioButton *> radioButtonArray_;
-    QButtonGroup *interfaceGroup_ = nullptr;
+    InterfaceList *interfaceList_ = nullptr;
 
     AddressRow localIp_;
     AddressRow localMask_;

@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSemaphore>
@@ -969,23 +967,6 @@ TEST_F(WindowTest, QuietSystemCostsNoReadingAndNoProbe) {
     QTest::qWait(2 * SETTLE);
     EXPECT_EQ(world.queryCount(), 1);
     EXPECT_TRUE(world.commands().isEmpty());
-}
-
-// Qt's pixmap cache runs a timer while it holds anything; the window empties it before its
-// event loop waits, so that sitting still it does not wake.
-TEST_F(WindowTest, PixmapCacheIsEmptyOnceTheLoopWaits) {
-    open(REFRESH_WORLD);
-    const QString key = QStringLiteral("maro-test-piece");
-    QPixmap piece(8, 8);
-    piece.fill(Qt::red);
-    ASSERT_TRUE(QPixmapCache::insert(key, piece));
-    ASSERT_TRUE(QPixmapCache::find(key, &piece));
-
-    // With nothing due before the quit, the loop waits for it.
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(100), &loop, &QEventLoop::quit);
-    loop.exec();
-    EXPECT_FALSE(QPixmapCache::find(key, &piece));
 }
 
 TEST_F(WindowTest, NewInterfaceIsNamedOnce) {

@@ -6,9 +6,11 @@
 #include "texts.h"
 #include "translations.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPixmapCache>
 
 namespace maro {
 
@@ -25,6 +27,16 @@ int startUp(const Elevation &elevation, const std::function<int()> &runElevated)
     return runElevated();
 }
 
+void emptyPixmapCacheWhileIdle(QObject *context) {
+    // The style keeps what it has drawn, a button's face for one, in Qt's pixmap cache, which
+    // trims itself on a timer, every 10 to 30 s, for as long as it holds anything: a window
+    // sitting still would keep waking until the cache had emptied. Emptied whenever the event
+    // loop is about to wait, the cache stops its timer; drawing a button afresh costs its next
+    // repaint about a tenth of a millisecond.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     context, [] { QPixmapCache::clear(); });
+}
+
 int runWindow(const netconfig::Host &host, const BrowserLauncher &launchBrowser) {
     QApplication::setApplicationName(QString::fromUtf8(TEXT_BASE_NAME));
     // Qt appends the display name to window titles unless a title already ends with it; the
@@ -34,6 +46,7 @@ int runWindow(const netconfig::Host &host, const BrowserLauncher &launchBrowser)
 
     const Translations translations;
     MainWindow window(host, launchBrowser);
+    emptyPixmapCacheWhileIdle(&window);
     // Reading the icon file loads Qt's icon plugin and every size the file holds; the window's
     // first paint does not wait for that.
     QObject::connect(&window, &MainWindow::painted, &window, [&window] {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace maro {
 
 /// The elevation check and request start-up relies on, and what the elevated instance does to
@@ -23,8 +25,13 @@ Elevation systemElevation();
 /// runElevated returns.
 int startUp(const Elevation &elevation, const std::function<int()> &runElevated);
 
+/// Empties Qt's pixmap cache each time the event loop is about to wait, for as long as
+/// context lives, so that a window sitting still does not keep waking for the cache's timer.
+void emptyPixmapCacheWhileIdle(QObject *context);
+
 /// The elevated program: names the application, opens the window in the system's UI language
-/// with its icon and runs the event loop until the window is closed. Needs the QApplication.
+/// with its icon, keeps the pixmap cache empty while idle and runs the event loop until the window
+/// is closed. Needs the QApplication.
 int runWindow(const netconfig::Host &host, const BrowserLauncher &launchBrowser);
 
 } // namespace maro

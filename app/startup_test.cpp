@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -118,6 +122,24 @@ TEST_P(StartUp, ChecksElevationFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Elevation, StartUp, testing::ValuesIn(STARTS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Qt's pixmap cache runs a timer while it holds anything; the running window empties it before
+// its event loop waits, so that sitting still it does not wake.
+TEST(PixmapCache, IsEmptyOnceTheLoopWaits) {
+    QObject window;
+    maro::emptyPixmapCacheWhileIdle(&window);
+    const QString key = QStringLiteral("maro-test-piece");
+    QPixmap piece(8, 8);
+    piece.fill(Qt::red);
+    ASSERT_TRUE(QPixmapCache::insert(key, piece));
+    ASSERT_TRUE(QPixmapCache::find(key, &piece));
+
+    // With nothing due before the quit, the loop waits for it.
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(100), &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(QPixmapCache::find(key, &piece));
+}
 
 TEST(ResourcePath, WorkingTreeRunUsesTheCurrentDirectory) {
     if (QDir::cleanPath(QStringLiteral("bin/" MARO_DATA_DIR_FROM_BIN)) == QStringLiteral("bin")) {

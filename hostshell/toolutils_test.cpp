@@ -262,10 +262,6 @@ TEST(SafeSubprocess, CommandLineOutlivingTheTimeLimitIsEndedToo) {
         hostshell::safe_subprocess(QString(platform.waitLong), std::chrono::milliseconds(200)).ok);
 }
 
-TEST(SafeSubprocess, TimeLimitIsGenerousEnoughForASlowNetsh) {
-    EXPECT_GE(hostshell::COMMAND_TIME_LIMIT, std::chrono::seconds(60));
-}
-
 struct OsTextCase {
     const char *name;
     QByteArray bytes;

@@ -33,6 +33,33 @@ bool answers(LinkAnswer answer) {
     return answer == LinkAnswer::NoWebServer || answer == LinkAnswer::WebServer;
 }
 
+ApOutcomeKind checkedKind(const ApCheck &check) {
+    switch (check.reach) {
+    case ApReach::NoAddressInSubnet:
+        return ApOutcomeKind::NoAddressInSubnet;
+    case ApReach::NoLink:
+        return ApOutcomeKind::NoLink;
+    case ApReach::NoWebServer:
+        return ApOutcomeKind::NoWebServer;
+    case ApReach::Reachable:
+        return ApOutcomeKind::Reachable;
+    case ApReach::NoAnswer:
+        break;
+    }
+    return check.answeringInterface.isEmpty() ? ApOutcomeKind::NoAnswer
+                                              : ApOutcomeKind::AnswersElsewhere;
+}
+
+ApOutcomeKind foundKind(const ApCandidate &best) {
+    if (!best.subnetInterface.isEmpty()) {
+        return ApOutcomeKind::FoundInAnotherInterfacesSubnet;
+    }
+    if (!best.localAddress.isEmpty()) {
+        return ApOutcomeKind::FoundInAnotherSubnet;
+    }
+    return best.webPage ? ApOutcomeKind::FoundWebPage : ApOutcomeKind::FoundNoWebPage;
+}
+
 } // namespace
 
 ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const QString &apAddress,
@@ -95,6 +122,22 @@ ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const Q
         break;
     }
     return check;
+}
+
+ApOutcome connectOutcome(const Host &host, const QString &interfaceName, const QString &apAddress,
+                         const QString &ipMask, std::chrono::milliseconds checkLimit,
+                         std::chrono::milliseconds searchBudget, std::stop_token stop) {
+    const ApCheck check = checkAccessPoint(host, interfaceName, apAddress, ipMask, checkLimit);
+    ApOutcome outcome{checkedKind(check), check.subnet, check.answeringInterface};
+    // The link is searched only where nothing answers on any interface; nothing is sent
+    // otherwise.
+    if (outcome.kind == ApOutcomeKind::NoAnswer) {
+        outcome.found = host.findAccessPoint(interfaceName, apAddress, searchBudget, stop);
+        if (!outcome.found.isEmpty()) {
+            outcome.kind = foundKind(outcome.found.first());
+        }
+    }
+    return outcome;
 }
 
 } // namespace netconfig

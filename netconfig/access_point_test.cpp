@@ -16,6 +16,12 @@ void PrintTo(const ApCheck &check, std::ostream *os) {
         << " elsewhere \"" << check.answeringInterface.toStdString() << '"';
 }
 
+void PrintTo(const ApOutcome &outcome, std::ostream *os) {
+    *os << "kind " << static_cast<int>(outcome.kind) << " subnet " << outcome.subnet.toStdString()
+        << " elsewhere \"" << outcome.answeringInterface.toStdString() << "\" found "
+        << outcome.found.size();
+}
+
 void PrintTo(const LinkProbe &probe, std::ostream *os) {
     *os << probe.interfaceName.toStdString() << " from " << probe.sourceAddress.toStdString();
 }
@@ -150,5 +156,101 @@ TEST(Reach, AnAddressThatNeverBecomesUsableEndsAsNoAnswerWithinTheLimit) {
     EXPECT_GE(deadlines.first(), start + limit);
     EXPECT_LE(end, deadlines.first());
 }
+
+constexpr std::chrono::milliseconds BUDGET(2000);
+const ApCandidate WEB_PAGE{"192.168.188.1", true};
+const ApCandidate NO_WEB_PAGE{"192.168.188.7", false};
+const ApCandidate OTHER_SUBNET{"192.168.1.1", false, "192.168.1.250"};
+const ApCandidate OTHER_INTERFACES_SUBNET{"10.0.0.138", false, {}, "pc1"};
+
+struct ConnectCase {
+    const char *name;
+    QList<FakeInterface> interfaces;
+    FakeAccessPoint accessPoint;
+    QList<ApCandidate> found; ///< what a search would find
+    ApOutcome expected;
+    bool searched = false;
+};
+
+void PrintTo(const ConnectCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const ConnectCase CONNECT_CASES[] = {
+    {"NoAddressInTheSubnet",
+     {OUTSIDE},
+     {.address = AP},
+     {WEB_PAGE},
+     {ApOutcomeKind::NoAddressInSubnet, SUBNET}},
+    {"NoLink",
+     {{.name = "pc0", .up = false, .ipv4 = {{"192.168.188.250", MASK}}}},
+     {.address = AP},
+     {WEB_PAGE},
+     {ApOutcomeKind::NoLink, SUBNET}},
+    {"NoWebServer",
+     {PC0},
+     {.address = AP, .answersOn = {"pc0"}, .webServer = false},
+     {WEB_PAGE},
+     {ApOutcomeKind::NoWebServer, SUBNET}},
+    {"Reachable",
+     {PC0},
+     {.address = AP, .answersOn = {"pc0"}},
+     {WEB_PAGE},
+     {ApOutcomeKind::Reachable, SUBNET}},
+    {"AnswersElsewhere",
+     {PC0, PC1},
+     {.address = AP, .answersOn = {"pc1"}},
+     {WEB_PAGE},
+     {ApOutcomeKind::AnswersElsewhere, SUBNET, "pc1"}},
+    {"NothingAnswersAndTheSearchFindsNothing",
+     {PC0},
+     {.address = AP},
+     {},
+     {ApOutcomeKind::NoAnswer, SUBNET},
+     true},
+    {"FoundAWebPage",
+     {PC0},
+     {.address = AP},
+     {WEB_PAGE, OTHER_SUBNET},
+     {ApOutcomeKind::FoundWebPage, SUBNET, {}, {WEB_PAGE, OTHER_SUBNET}},
+     true},
+    {"FoundSomethingWithoutAWebPage",
+     {PC0},
+     {.address = AP},
+     {NO_WEB_PAGE},
+     {ApOutcomeKind::FoundNoWebPage, SUBNET, {}, {NO_WEB_PAGE}},
+     true},
+    {"FoundInAnotherSubnet",
+     {PC0},
+     {.address = AP},
+     {OTHER_SUBNET, WEB_PAGE},
+     {ApOutcomeKind::FoundInAnotherSubnet, SUBNET, {}, {OTHER_SUBNET, WEB_PAGE}},
+     true},
+    {"FoundInAnotherInterfacesSubnet",
+     {PC0},
+     {.address = AP},
+     {OTHER_INTERFACES_SUBNET, OTHER_SUBNET},
+     {ApOutcomeKind::FoundInAnotherInterfacesSubnet,
+      SUBNET,
+      {},
+      {OTHER_INTERFACES_SUBNET, OTHER_SUBNET}},
+     true},
+};
+
+class Connect : public testing::TestWithParam<ConnectCase> {};
+
+TEST_P(Connect, SearchesOnlyWhereNothingAnswersOnAnyInterface) {
+    const ConnectCase &c = GetParam();
+    FakeNetsh world(c.interfaces);
+    world.accessPoint() = c.accessPoint;
+    world.searchResult() = c.found;
+
+    EXPECT_EQ(connectOutcome(world.host(), "pc0", AP, MASK, LIMIT, BUDGET, {}), c.expected);
+    EXPECT_EQ(world.searchCalls(), QList<FakeSearch>(c.searched ? 1 : 0, {"pc0", AP, BUDGET}));
+    EXPECT_TRUE(world.commands().isEmpty()) << "neither runs netsh";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, Connect, testing::ValuesIn(CONNECT_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "netconfig.h"
 
+#include <initializer_list>
 #include <memory>
 
 namespace netconfig {
@@ -39,15 +40,6 @@ QList<QualifyingInterface> qualifyingInterfaces(const InterfaceSnapshot &snapsho
     return result;
 }
 
-/// The info text without the DHCP mark, which the probe's answer may add.
-QString infoText(const QualifyingInterface &iface) {
-    QString addressText;
-    for (const QString &address : iface.addresses) {
-        addressText += address + QLatin1Char(' ');
-    }
-    return QStringLiteral("( ") + addressText + QStringLiteral(") ");
-}
-
 /// Splits at "\n", "\r\n" and a lone "\r" alike: netsh on Windows ends its lines with CRLF.
 QList<QByteArray> outputLines(const QByteArray &output) {
     QList<QByteArray> lines;
@@ -63,47 +55,33 @@ QList<QByteArray> outputLines(const QByteArray &output) {
     return lines;
 }
 
+/// Every command this library runs: "netsh interface" and context ("ip" or "ipv4"), then
+/// the words, one argument each.
+QStringList netshCommand(const char *context, std::initializer_list<QString> words) {
+    QStringList command{QStringLiteral("netsh"), QStringLiteral("interface"),
+                        QString::fromLatin1(context)};
+    command.append(QStringList(words));
+    return command;
+}
+
 QStringList addCommand(const QString &interfaceName, const QString &ipAddress,
                        const QString &ipMask) {
-    return {QStringLiteral("netsh"),
-            QStringLiteral("interface"),
-            QStringLiteral("ip"),
-            QStringLiteral("add"),
-            QStringLiteral("address"),
-            interfaceName,
-            ipAddress,
-            ipMask};
+    return netshCommand(
+        "ip", {QStringLiteral("add"), QStringLiteral("address"), interfaceName, ipAddress, ipMask});
 }
 
 QStringList deleteCommand(const QString &interfaceName, const QString &ipAddress) {
-    return {QStringLiteral("netsh"),
-            QStringLiteral("interface"),
-            QStringLiteral("ip"),
-            QStringLiteral("delete"),
-            QStringLiteral("address"),
-            interfaceName,
-            ipAddress};
+    return netshCommand(
+        "ip", {QStringLiteral("delete"), QStringLiteral("address"), interfaceName, ipAddress});
+}
+
+QStringList showConfigCommand(const QString &interfaceName) {
+    return netshCommand("ip", {QStringLiteral("show"), QStringLiteral("config"), interfaceName});
 }
 
 // The tagged form: a name holding "=" cannot pass for another parameter.
 QString interfaceTag(const QString &interfaceName) {
     return QStringLiteral("interface=") + interfaceName;
-}
-
-QStringList showInterfaceCommand(const QString &interfaceName) {
-    return {QStringLiteral("netsh"), QStringLiteral("interface"), QStringLiteral("ipv4"),
-            QStringLiteral("show"),  QStringLiteral("interface"), interfaceTag(interfaceName)};
-}
-
-QStringList setCoexistenceCommand(const QString &interfaceName, bool on) {
-    return {QStringLiteral("netsh"),
-            QStringLiteral("interface"),
-            QStringLiteral("ipv4"),
-            QStringLiteral("set"),
-            QStringLiteral("interface"),
-            interfaceTag(interfaceName),
-            on ? QStringLiteral("dhcpstaticipcoexistence=enabled")
-               : QStringLiteral("dhcpstaticipcoexistence=disabled")};
 }
 
 /// The coexistence line of a "show interface" report: "DHCP/Static IP coexistence : disabled"
@@ -138,11 +116,6 @@ void restoreCoexistence(const Host &host, const QString &interfaceName, BesideLe
     beside.coexistenceBefore.reset();
 }
 
-QStringList showConfigCommand(const QString &interfaceName) {
-    return {QStringLiteral("netsh"), QStringLiteral("interface"), QStringLiteral("ip"),
-            QStringLiteral("show"),  QStringLiteral("config"),    interfaceName};
-}
-
 /// The probe's rule: whether a "show config" run reports the interface as configured through
 /// DHCP. The output counts whatever the run's flag says: a start error's message is searched
 /// like a report and, holding no "DNS" on a DHCP line, gives false.
@@ -165,13 +138,31 @@ bool reportsDHCP(const hostshell::CommandResult &result, const QString &interfac
     return false;
 }
 
+/// Marks the entry at i as on DHCP, in its flag and its info text alike.
+void markDhcp(InterfaceLists &lists, qsizetype i) {
+    lists.interfacesDhcp[i] = true;
+    lists.interfacesInfos[i] = infoText(lists.interfacesAddresses.at(i), true);
+}
+
 } // namespace
+
+QString infoText(const QStringList &addresses, bool dhcp) {
+    QString addressText;
+    for (const QString &address : addresses) {
+        addressText += address + QLatin1Char(' ');
+    }
+    QString text = QStringLiteral("( ") + addressText + QStringLiteral(") ");
+    if (dhcp) {
+        text += DHCP_MARK;
+    }
+    return text;
+}
 
 InterfaceLists getNetInterfaces(const Host &host) {
     InterfaceLists lists = getNetInterfacesUnprobed(host);
     for (qsizetype i = 0; i < lists.interfacesNames.size(); ++i) {
         if (hasDHCP(host, lists.interfacesNames.at(i))) {
-            lists.interfacesInfos[i] += DHCP_MARK;
+            markDhcp(lists, i);
         }
     }
     return lists;
@@ -182,8 +173,10 @@ InterfaceLists getNetInterfacesUnprobed(const Host &host) {
     InterfaceLists lists;
     for (const QualifyingInterface &iface : qualifyingInterfaces(snapshot)) {
         lists.interfacesNames.append(iface.name);
-        lists.interfacesInfos.append(infoText(iface));
+        lists.interfacesInfos.append(infoText(iface.addresses, false));
         lists.interfacesState.append(snapshot.up.value(iface.name, false));
+        lists.interfacesAddresses.append(iface.addresses);
+        lists.interfacesDhcp.append(false);
     }
     return lists;
 }
@@ -207,7 +200,7 @@ void startDHCPProbes(const Host &host, InterfaceLists lists, QObject *context,
     for (qsizetype i = 0; i < names.size(); ++i) {
         startHasDHCP(host, names.at(i), context, [probing, i](bool dhcp) {
             if (dhcp) {
-                probing->lists.interfacesInfos[i] += DHCP_MARK;
+                markDhcp(probing->lists, i);
             }
             if (--probing->unanswered == 0) {
                 probing->done(std::move(probing->lists));
@@ -289,17 +282,21 @@ deleteIpAddress(const Host &host, const QString &interfaceName, const QString &i
 }
 
 hostshell::CommandResult enableDHCP(const Host &host, const QString &interfaceName) {
-    return host.runCommand({QStringLiteral("netsh"), QStringLiteral("interface"),
-                            QStringLiteral("ip"), QStringLiteral("set"), QStringLiteral("address"),
-                            interfaceName, QStringLiteral("dhcp")});
+    return host.runCommand(netshCommand("ip", {QStringLiteral("set"), QStringLiteral("address"),
+                                               interfaceName, QStringLiteral("dhcp")}));
 }
 
 Coexistence readCoexistence(const Host &host, const QString &interfaceName) {
-    return reportedCoexistence(host.runCommand(showInterfaceCommand(interfaceName)));
+    return reportedCoexistence(
+        host.runCommand(netshCommand("ipv4", {QStringLiteral("show"), QStringLiteral("interface"),
+                                              interfaceTag(interfaceName)})));
 }
 
 hostshell::CommandResult setCoexistence(const Host &host, const QString &interfaceName, bool on) {
-    return host.runCommand(setCoexistenceCommand(interfaceName, on));
+    return host.runCommand(netshCommand(
+        "ipv4", {QStringLiteral("set"), QStringLiteral("interface"), interfaceTag(interfaceName),
+                 on ? QStringLiteral("dhcpstaticipcoexistence=enabled")
+                    : QStringLiteral("dhcpstaticipcoexistence=disabled")}));
 }
 
 AddOutcome addIpAddressBesideLease(const Host &host, const QString &interfaceName,

@@ -107,11 +107,15 @@ struct Host {
 /// system's own change notifications.
 Host systemHost();
 
-/// The qualifying interfaces, position by position, all from one snapshot.
+/// The qualifying interfaces, position by position, all from one snapshot: each one's name,
+/// info text, up flag, qualifying addresses and DHCP flag. The info text is made from the
+/// addresses and the DHCP flag by infoText.
 struct InterfaceLists {
     QStringList interfacesNames;
     QStringList interfacesInfos;
     QList<bool> interfacesState;
+    QList<QStringList> interfacesAddresses;
+    QList<bool> interfacesDhcp; ///< false until the DHCP probe has found the interface on DHCP
 
     friend bool operator==(const InterfaceLists &, const InterfaceLists &) = default;
 };
@@ -123,8 +127,8 @@ InterfaceLists getNetInterfaces(const Host &host);
 InterfaceLists getNetInterfacesUnprobed(const Host &host);
 
 /// Starts the DHCP probes of all of lists' interfaces at once and returns at once. done receives
-/// lists with the DHCP mark added as getNetInterfaces adds it, from the calling thread's event
-/// loop once every probe has answered. Destroying context first ends the probes instead.
+/// lists with the DHCP flags and marks set as getNetInterfaces sets them, from the calling thread's
+/// event loop once every probe has answered. Destroying context first ends the probes instead.
 void startDHCPProbes(const Host &host, InterfaceLists lists, QObject *context,
                      std::function<void(InterfaceLists)> done);
 
@@ -133,6 +137,10 @@ QStringList getNetInterfacesNames(const Host &host);
 
 /// What an info text ends with when the probe finds the interface configured through DHCP.
 inline constexpr QLatin1StringView DHCP_MARK(" [DHCP] ");
+
+/// The info text of an interface with these qualifying addresses, "( 10.0.0.1 10.0.0.2 ) ",
+/// followed by DHCP_MARK where it is on DHCP; "( ) " without addresses.
+QString infoText(const QStringList &addresses, bool dhcp);
 
 /// Info texts and up flags of the qualifying interfaces.
 std::pair<QStringList, QList<bool>> getNetInterfacesInfos(const Host &host);

@@ -189,6 +189,19 @@ const InventoryCase INVENTORY_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Snapshots, Inventory, testing::ValuesIn(INVENTORY_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
+/// Each entry of lists carries its addresses and DHCP flag (none before the probes, probed
+/// false), and its info text is the one infoText makes from them.
+void expectValuesBehindInfos(const InterfaceLists &lists, const InventoryCase &c, bool probed) {
+    ASSERT_EQ(lists.interfacesAddresses.size(), c.names.size());
+    ASSERT_EQ(lists.interfacesDhcp.size(), c.names.size());
+    for (qsizetype i = 0; i < c.names.size(); ++i) {
+        EXPECT_EQ(lists.interfacesDhcp.at(i), probed && c.dhcp.contains(c.names.at(i))) << i;
+        EXPECT_EQ(infoText(lists.interfacesAddresses.at(i), lists.interfacesDhcp.at(i)),
+                  lists.interfacesInfos.at(i))
+            << i;
+    }
+}
+
 TEST_P(Inventory, ListsComeFromOneSnapshotWithOneProbePerInterface) {
     const InventoryCase &c = GetParam();
     ScriptedHost scripted{{c.snapshot}, c.dhcp};
@@ -198,6 +211,7 @@ TEST_P(Inventory, ListsComeFromOneSnapshotWithOneProbePerInterface) {
     EXPECT_EQ(lists.interfacesNames, c.names);
     EXPECT_EQ(lists.interfacesInfos, c.infos);
     EXPECT_EQ(lists.interfacesState, c.state);
+    expectValuesBehindInfos(lists, c, true);
     EXPECT_EQ(scripted.queries, 1);
     QList<QStringList> probes;
     for (const QString &name : c.names) {
@@ -232,7 +246,13 @@ TEST_P(Inventory, ProbesStartedAtOnceGiveTheSameLists) {
     EXPECT_EQ(probed->interfacesState, c.state);
     EXPECT_EQ(unprobed.interfacesNames, c.names);
     EXPECT_EQ(unprobed.interfacesState, c.state);
+    expectValuesBehindInfos(*probed, c, true);
+    expectValuesBehindInfos(unprobed, c, false);
     EXPECT_EQ(scripted.queries, 1);
+}
+
+TEST(Inventory, InfoTextOfAnInterfaceWithoutAddressesIsEmptyParentheses) {
+    EXPECT_EQ(infoText({}, false), QStringLiteral("( ) "));
 }
 
 TEST_P(Inventory, NamesNeedNoProbe) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class QRadioButton;
+
 namespace e2e {
 
 /// The window opened on the real system, and what a user sees and clicks in it.

@@ -1,7 +1,7 @@
 #include "network_manager.h"
 
-#include "address_events.h"
 #include "messages.h"
+#include "netlink.h"
 #include "nm_profile.h"
 #include "nm_settings.h"
 #include "text.h"

@@ -1,7 +1,7 @@
 // NetworkManager as the backend of an interface it manages: each verb changes the active
 // profile in NM's memory (never on disk), has NM apply it, and waits for the kernel to show the
 // change. Once a change is in place, the process left behind (nm_watch.cpp) keeps it off the
-// disk.
+// disk. Whether NM manages the interface at all is asked in backend_choice.cpp.
 
 #include "network_manager.h"
 
@@ -25,14 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using clock = std::chrono::steady_clock;
 
-constexpr const char *active_interface = "org.freedesktop.NetworkManager.Connection.Active";
 constexpr const char *dhcp4_interface = "org.freedesktop.NetworkManager.DHCP4Config";
-constexpr std::uint32_t device_state_unmanaged = 10;
-constexpr std::uint32_t connection_flag_external = 0x8;
 constexpr std::uint32_t reapply_preserve_external_ip = 0x1;
-constexpr const char *unknown_device_error = "org.freedesktop.NetworkManager.UnknownDevice";
-// NM answers its first question within milliseconds when it runs at all.
-constexpr std::uint64_t first_answer_timeout_usec = 5'000'000;
 
 // NM rewrites an interface's addresses in one go (it drops and re-adds its lease behind a new
 // static address within a millisecond); this long without an address event means it is done.
@@ -60,10 +54,9 @@ auto keeps(const std::vector<interface_address> &before, std::vector<ipv4_addres
 /// An interface NetworkManager manages with an active profile of its own.
 class network_manager final : public address_backend {
 public:
-    network_manager(const bus_connection &bus, const target &on, std::string device,
-                    std::string settings, std::string uuid)
-        : bus_(bus), on_(on), device_(std::move(device)), settings_(std::move(settings)),
-          uuid_(std::move(uuid)) {}
+    network_manager(const bus_connection &bus, const target &on, nm_device managed)
+        : bus_(bus), on_(on), device_(std::move(managed.device)),
+          settings_(std::move(managed.settings)), uuid_(std::move(managed.uuid)) {}
 
     result<> add_address(ipv4_address address, int prefix_length) override {
         const auto start = read_start();
@@ -364,83 +357,9 @@ private:
 
 } // namespace
 
-result<backend_ptr> network_manager_backend(const bus_connection &bus, const target &on) {
-    const auto runs = bus.runs_here(nm_name);
-    if (!runs) {
-        return runs.error();
-    }
-    if (!*runs) {
-        return backend_ptr();
-    }
-    // NM knows a device by the kernel's own name only, never by an alternative one; and a name
-    // that is not UTF-8 cannot be one of its devices (nor be sent on the bus).
-    const std::string &name = on.found.name;
-    if (!is_utf8(name)) {
-        return backend_ptr();
-    }
-    const auto call = bus.method(nm_name, nm_path, nm_name, "GetDeviceByIpIface");
-    if (!call) {
-        return call.error();
-    }
-    if (const int code = sd->message_append(call->get(), "s", name.c_str()); code < 0) {
-        return bus_failure("build NetworkManager's settings", code);
-    }
-    // An NM that owns its name but does not answer is stopped or stuck: guessing that it does
-    // not manage the interface would configure it behind NM's back.
-    const auto found =
-        bus.send(*call, "NetworkManager runs but does not answer about " + quoted(on.name),
-                 first_answer_timeout_usec, unknown_device_error);
-    if (!found && found.error().kind == problem_kind::not_found) {
-        return backend_ptr();
-    }
-    if (!found) {
-        return found.error();
-    }
-    const char *path = nullptr;
-    if (const int code = sd->message_read(found->get(), "o", &path); code < 0) {
-        return bus_failure("read NetworkManager's answer", code);
-    }
-    const std::string device = path;
-    const auto managed = bus.basic_property<int>(nm_name, device, device_interface, "Managed", "b");
-    if (!managed) {
-        return managed.error();
-    }
-    const auto state =
-        bus.basic_property<std::uint32_t>(nm_name, device, device_interface, "State", "u");
-    if (!state) {
-        return state.error();
-    }
-    if (*managed == 0 || *state == device_state_unmanaged) {
-        return backend_ptr();
-    }
-    const auto active =
-        bus.text_property(nm_name, device, device_interface, "ActiveConnection", "o");
-    if (!active) {
-        return active.error();
-    }
-    // With no profile active, NM changes nothing on the device and takes what others
-    // configure there as external, just like an unmanaged one.
-    if (*active == "/") {
-        return backend_ptr();
-    }
-    const auto settings = bus.text_property(nm_name, *active, active_interface, "Connection", "o");
-    if (!settings) {
-        return settings.error();
-    }
-    const auto flags =
-        bus.basic_property<std::uint32_t>(nm_name, *settings, settings_interface, "Flags", "u");
-    if (!flags) {
-        return flags.error();
-    }
-    // NM shows what others configured (and lo) as an external profile it does not change.
-    if ((*flags & connection_flag_external) != 0) {
-        return backend_ptr();
-    }
-    const auto uuid = bus.text_property(nm_name, *active, active_interface, "Uuid", "s");
-    if (!uuid) {
-        return uuid.error();
-    }
-    return backend_ptr(std::make_unique<network_manager>(bus, on, device, *settings, *uuid));
+backend_ptr network_manager_backend(const bus_connection &bus, const target &on,
+                                    nm_device managed) {
+    return std::make_unique<network_manager>(bus, on, std::move(managed));
 }
 
 } // namespace netsh

@@ -1,3 +1,7 @@
+// Who carries a command out on an interface: NetworkManager where it manages the interface
+// with a profile of its own; nobody where systemd-networkd manages it and the command would
+// change it; else netsh itself, over the kernel.
+
 #include "backend_choice.h"
 
 #include "kernel_backend.h"

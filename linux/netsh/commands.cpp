@@ -1,3 +1,7 @@
+// A command's way through netsh: the interface it names is found over rtnetlink, a change
+// needs the capabilities for it, and the verb goes to the backend that backend_choice.cpp picks.
+// set interface and show interface need no backend: their setting lives in netsh's run state.
+
 #include "commands.h"
 
 #include "backend.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// netsh's one way into rtnetlink: route_socket asks the kernel and changes its addresses and
+// routes, address_events listens on a route socket of its own for the kernel's news of
+// addresses. Both go through libnl, and libnl's error codes stop in this file.
+
 #include "ipv4.h"
 #include "problem.h"
 
@@ -33,10 +37,6 @@ struct interface_id {
     std::uint32_t mtu = 0;
     bool connected = false; ///< up, and with a carrier
 };
-
-// netsh's one way into rtnetlink: route_socket asks the kernel and changes its addresses and
-// routes, address_events listens on a route socket of its own for the kernel's news of
-// addresses. Both go through libnl, and libnl's error codes stop in this file.
 
 // What netsh reads from the kernel's answers, apart from asking for them: a link, or a dump
 // of addresses or routes, as libnl parsed it. name is the name the link was asked by.

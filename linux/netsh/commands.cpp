@@ -1,10 +1,12 @@
+// A command's way through netsh: the interface it names is found over rtnetlink, a change
+// needs the capabilities for it, and the verb goes to the backend that backend_choice.cpp picks.
+// set interface and show interface need no backend: their setting lives in netsh's run state.
+
 #include "commands.h"
 
 #include "backend.h"
-#include "kernel_backend.h"
+#include "backend_choice.h"
 #include "messages.h"
-#include "network_manager.h"
-#include "networkd.h"
 #include "privilege.h"
 #include "report.h"
 #include "sd_bus.h"
@@ -31,30 +33,6 @@ result<target> open_target(const std::string &interface_name) {
     }
     on.found = std::move(*found);
     return on;
-}
-
-// Where NetworkManager (or systemd-networkd) runs the interface, changes made around it would
-// be undone at its next activation.
-result<backend_ptr> choose_backend(const target &on, const std::optional<bus_connection> &bus,
-                                   action what) {
-    if (bus) {
-        auto managed = network_manager_backend(*bus, on);
-        if (!managed || *managed) {
-            return managed;
-        }
-    }
-    if (what != action::show_config) {
-        const auto networkd = networkd_manages(bus, on.found.index);
-        if (!networkd) {
-            return networkd.error();
-        }
-        if (*networkd) {
-            return problem{"systemd-networkd manages " + quoted(on.name) +
-                           "; change its addresses in its .network file under "
-                           "/etc/systemd/network and run \"networkctl reload\"."};
-        }
-    }
-    return kernel_backend(on);
 }
 
 result<std::string> show_config(const target &on, const address_backend &backend) {

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
+#include <cerrno>
 #include <linux/ip.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netlink/errno.h>
+#include <netlink/msg.h>
 #include <netlink/netlink.h>
 #include <netlink/route/addr.h>
 #include <netlink/route/link.h>
 #include <netlink/route/link/inet.h>
 #include <netlink/route/route.h>
+#include <netlink/socket.h>
 #include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <utility>
 
@@ -239,17 +244,38 @@ std::uint32_t metric_behind_other_defaults_in(nl_cache *routes, int ifindex) {
     return !highest ? 0 : std::max(*highest, *highest + 1);
 }
 
+bool tells_of_address_change(const void *datagram, std::size_t size, int ifindex) {
+    // libnl walks the messages without writing to them.
+    auto *header = static_cast<nlmsghdr *>(const_cast<void *>(datagram));
+    for (int remaining = static_cast<int>(size); nlmsg_ok(header, remaining);
+         header = nlmsg_next(header, &remaining)) {
+        const int type = header->nlmsg_type;
+        if ((type == RTM_NEWADDR || type == RTM_DELADDR) &&
+            nlmsg_valid_hdr(header, sizeof(ifaddrmsg)) != 0) {
+            const auto *change = static_cast<const ifaddrmsg *>(nlmsg_data(header));
+            if (change->ifa_family == AF_INET && static_cast<int>(change->ifa_index) == ifindex) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void route_socket::socket_deleter::operator()(nl_sock *socket) const {
     nl_socket_free(socket);
 }
 
-result<> route_socket::connect() {
+result<> route_socket::open() {
     socket_.reset(nl_socket_alloc());
     if (!socket_) {
         return netlink_problem(-NLE_NOMEM);
     }
-    if (const int error = nl_connect(socket_.get(), NETLINK_ROUTE); error < 0) {
-        return netlink_problem(error);
+    return checked(nl_connect(socket_.get(), NETLINK_ROUTE));
+}
+
+result<> route_socket::connect() {
+    if (auto opened = open(); !opened) {
+        return opened;
     }
     // Lets the kernel filter a dump by interface and table (since Linux 4.20); an older one
     // refuses the option and sends more, which the readers below skip.
@@ -400,6 +426,42 @@ result<> route_socket::delete_default_route(int ifindex, ipv4_address gateway) c
         return netlink_problem(-NLE_NOMEM);
     }
     return checked(rtnl_route_delete(socket_.get(), route.get(), 0));
+}
+
+result<address_events> address_events::watch(int ifindex) {
+    address_events events(ifindex);
+    const auto failed = [](const problem &error) {
+        return problem{"Cannot watch the kernel's addresses: " + error.message};
+    };
+    if (auto opened = events.socket_.open(); !opened) {
+        return failed(opened.error());
+    }
+    nl_sock *socket = events.socket_.socket_.get();
+    // Nothing is asked, so every message is news, never an answer to match.
+    nl_socket_disable_seq_check(socket);
+    if (auto joined = checked(nl_socket_add_membership(socket, RTNLGRP_IPV4_IFADDR)); !joined) {
+        return failed(joined.error());
+    }
+    if (auto set = checked(nl_socket_set_nonblocking(socket)); !set) {
+        return failed(set.error());
+    }
+    return events;
+}
+
+bool address_events::within(std::chrono::milliseconds time) {
+    const int fd = nl_socket_get_fd(socket_.socket_.get());
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(time.count())) <= 0) {
+        return false;
+    }
+    bool seen = false;
+    alignas(nlmsghdr) std::array<char, 16384> buffer{};
+    for (ssize_t size; (size = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;) {
+        seen = tells_of_address_change(buffer.data(), static_cast<std::size_t>(size), ifindex_) ||
+               seen;
+    }
+    // An overrun lost events: count it as one.
+    return seen || errno == ENOBUFS;
 }
 
 } // namespace netsh

@@ -1,8 +1,14 @@
 #pragma once
 
+// netsh's one way into rtnetlink: route_socket asks the kernel and changes its addresses and
+// routes, address_events listens on a route socket of its own for the kernel's news of
+// addresses. Both go through libnl, and libnl's error codes stop in this file.
+
 #include "ipv4.h"
 #include "problem.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +45,10 @@ std::vector<interface_address> ipv4_addresses_in(nl_cache *addresses, int ifinde
 std::vector<ipv4_address> default_gateways_in(nl_cache *routes, int ifindex);
 std::uint32_t metric_behind_other_defaults_in(nl_cache *routes, int ifindex);
 
+/// Whether the rtnetlink messages of one datagram (aligned as a message header) tell of an IPv4
+/// address the interface gained or lost.
+bool tells_of_address_change(const void *datagram, std::size_t size, int ifindex);
+
 /// One rtnetlink connection. A problem it reports carries libnl's words for the error; its
 /// kind tells whether the kernel refused for want of privilege, found what was to be added
 /// there already, or did not find the interface or address named.
@@ -71,13 +81,34 @@ public:
     result<std::uint32_t> metric_behind_other_defaults(int ifindex) const;
 
 private:
+    // Listens on a socket of this type.
+    friend class address_events;
+
     struct socket_deleter {
         void operator()(nl_sock *socket) const;
     };
+    /// Opens the socket, which neither asks nor listens yet.
+    result<> open();
     /// Sets the interface's promote_secondaries and returns what it was before.
     result<bool> set_promote_secondaries(int ifindex, bool promote) const;
 
     std::unique_ptr<nl_sock, socket_deleter> socket_;
+};
+
+/// Tells when the kernel adds or removes an IPv4 address of one interface.
+class address_events {
+public:
+    /// Starts listening; what happens from here on counts.
+    static result<address_events> watch(int ifindex);
+
+    /// Whether an event for the interface comes within the time; takes every waiting event.
+    bool within(std::chrono::milliseconds time);
+
+private:
+    explicit address_events(int ifindex) : ifindex_(ifindex) {}
+
+    int ifindex_;
+    route_socket socket_; ///< joined to the kernel's news of IPv4 addresses; asks nothing
 };
 
 } // namespace netsh

@@ -1,18 +1,22 @@
+// NetworkManager as the backend of an interface it manages: each verb changes the active
+// profile in NM's memory (never on disk), has NM apply it, and waits for the kernel to show the
+// change. Once a change is in place, the process left behind (nm_watch.cpp) keeps it off the
+// disk. Whether NM manages the interface at all is asked in backend_choice.cpp.
+
 #include "network_manager.h"
 
-#include "address_events.h"
 #include "messages.h"
+#include "netlink.h"
+#include "nm_dbus.h"
 #include "nm_profile.h"
 #include "nm_settings.h"
+#include "nm_watch.h"
 #include "text.h"
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 namespace netsh {
 
@@ -21,26 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using clock = std::chrono::steady_clock;
 
-constexpr const char *nm_name = "org.freedesktop.NetworkManager";
-constexpr const char *nm_path = "/org/freedesktop/NetworkManager";
-constexpr const char *device_interface = "org.freedesktop.NetworkManager.Device";
-constexpr const char *active_interface = "org.freedesktop.NetworkManager.Connection.Active";
-constexpr const char *settings_interface = "org.freedesktop.NetworkManager.Settings.Connection";
 constexpr const char *dhcp4_interface = "org.freedesktop.NetworkManager.DHCP4Config";
-constexpr const char *settings_path = "/org/freedesktop/NetworkManager/Settings";
-constexpr const char *settings_manager_interface = "org.freedesktop.NetworkManager.Settings";
-constexpr const char *bus_daemon = "org.freedesktop.DBus";
-constexpr const char *object_manager_path = "/org/freedesktop";
-constexpr const char *object_manager_interface = "org.freedesktop.DBus.ObjectManager";
-constexpr std::uint32_t device_state_unmanaged = 10;
-constexpr std::uint32_t connection_flag_unsaved = 0x1;
-constexpr std::uint32_t connection_flag_external = 0x8;
-constexpr std::uint32_t update_flag_to_disk = 0x1;
-constexpr std::uint32_t update_flag_in_memory = 0x2;
 constexpr std::uint32_t reapply_preserve_external_ip = 0x1;
-constexpr const char *unknown_device_error = "org.freedesktop.NetworkManager.UnknownDevice";
-// NM answers its first question within milliseconds when it runs at all.
-constexpr std::uint64_t first_answer_timeout_usec = 5'000'000;
 
 // NM rewrites an interface's addresses in one go (it drops and re-adds its lease behind a new
 // static address within a millisecond); this long without an address event means it is done.
@@ -65,212 +51,12 @@ auto keeps(const std::vector<interface_address> &before, std::vector<ipv4_addres
     };
 }
 
-result<message_ptr> read_settings(const bus_connection &bus, const std::string &path,
-                                  const target &on) {
-    return bus.call(nm_name, path.c_str(), settings_interface, "GetSettings",
-                    "Cannot read NetworkManager's profile for " + quoted(on.name), nullptr);
-}
-
-/// Replaces the profile at path by settings with profile's values in place of its own, in
-/// memory or on disk as flags say.
-result<> write_settings(const bus_connection &bus, const std::string &path, const target &on,
-                        sd_bus_message *settings, const ipv4_profile &profile,
-                        std::uint32_t flags) {
-    auto call = bus.method(nm_name, path.c_str(), settings_interface, "Update2");
-    if (!call) {
-        return call.error();
-    }
-    if (auto built = append_connection(call->get(), settings, profile); !built) {
-        return built;
-    }
-    if (const int code = sd->message_append(call->get(), "ua{sv}", flags, 0); code < 0) {
-        return bus_failure("build NetworkManager's settings", code);
-    }
-    const auto sent =
-        bus.send(*call, "NetworkManager did not take the change to " + quoted(on.name));
-    if (!sent) {
-        return sent.error();
-    }
-    return {};
-}
-
-std::string_view text_of(const char *text) {
-    return text != nullptr ? text : "";
-}
-
-/// netsh changes a profile in NM's memory only, yet whoever saves it next (nmcli's modify
-/// saves the whole profile as NM holds it) would put netsh's change on disk for every boot to
-/// come. This watches the profile while netsh's change is in it: once another program has saved
-/// it, the disk gets the profile as netsh recorded it before its first change, with that
-/// program's own changes, and netsh's change goes back into memory. It knows the profile by its
-/// UUID, as NM numbers its profiles anew when it starts again, and it heeds NM alone: anyone on
-/// the bus may send this process a signal.
-class profile_watch {
-public:
-    profile_watch(bus_connection bus, const target &on, std::string uuid, unique_fd lock,
-                  ipv4_profile in_memory)
-        : bus_(std::move(bus)), on_(on), uuid_(std::move(uuid)), lock_(std::move(lock)),
-          in_memory_(std::move(in_memory)) {}
-
-    /// Returns once nothing of netsh's change is left or the profile is gone, or when NM fails
-    /// to answer.
-    void run() {
-        if (!bus_.watch(std::string("type='signal',sender='") + nm_name + "',interface='" +
-                        settings_interface + "'") ||
-            !bus_.watch(std::string("type='signal',sender='") + nm_name + "',path='" +
-                        object_manager_path + "',interface='" + object_manager_interface +
-                        "',member='InterfacesAdded',arg0path='" + settings_path + "/'") ||
-            !bus_.watch(std::string("type='signal',sender='") + bus_daemon + "',interface='" +
-                        bus_daemon + "',member='NameOwnerChanged',arg0='" + nm_name + "'")) {
-            return;
-        }
-        const auto owner = bus_.owner(nm_name);
-        if (!owner) {
-            return;
-        }
-        owner_ = *owner;
-        // The profile may have been saved before the watch began.
-        for (auto watching = look(); watching && *watching; watching = next()) {
-        }
-    }
-
-private:
-    // Waits for NM to tell something of the profile, or to start again, and looks at it then.
-    result<bool> next() {
-        for (;;) {
-            const auto signal = bus_.next_signal();
-            if (!signal) {
-                return signal.error();
-            }
-            sd_bus_message *message = signal->get();
-            const auto sender = text_of(sd->message_get_sender(message));
-            const auto member = text_of(sd->message_get_member(message));
-            if (member == "NameOwnerChanged") {
-                const char *name = nullptr;
-                const char *was = nullptr;
-                const char *now = nullptr;
-                if (sender != bus_daemon ||
-                    sd->message_read(message, "sss", &name, &was, &now) < 0 ||
-                    text_of(name) != nm_name) {
-                    continue;
-                }
-                owner_ = text_of(now);
-                if (owner_.empty()) {
-                    continue;
-                }
-                return look();
-            }
-            // The bus passes on whatever anyone sends to this process itself.
-            if (owner_.empty() || sender != owner_) {
-                continue;
-            }
-            const auto path = text_of(sd->message_get_path(message));
-            if (member == "InterfacesAdded" && path_.empty()) {
-                return look();
-            }
-            if (path != path_) {
-                continue;
-            }
-            if (member == "Removed") {
-                return false;
-            }
-            if (member == "Updated") {
-                return look();
-            }
-        }
-    }
-
-    // Whether there is still something to watch over.
-    result<bool> look() {
-        // netsh's own changes are made under the interface's lock; this waits for them.
-        const auto locked = lock_interface(on_);
-        if (!locked) {
-            return locked.error();
-        }
-        auto watching = examine();
-        // The profile is let go of before the interface, so that a change netsh makes to it
-        // next finds it free and leaves a watch of its own.
-        if (!watching || !*watching) {
-            lock_.reset();
-        }
-        return watching;
-    }
-
-    result<bool> examine() {
-        // A NetworkManager just started answers before it has its profiles; this waits for
-        // them to come.
-        path_ = find_profile();
-        if (path_.empty()) {
-            return true;
-        }
-        const auto settings = read_settings(bus_, path_, on_);
-        if (!settings) {
-            return settings.error();
-        }
-        const auto now = read_profile(settings->get());
-        if (!now) {
-            return now.error();
-        }
-        const auto before = original_profile(*now);
-        if (!before) {
-            return false;
-        }
-        const auto flags =
-            bus_.basic_property<std::uint32_t>(nm_name, path_, settings_interface, "Flags", "u");
-        if (!flags) {
-            return flags.error();
-        }
-        if ((*flags & connection_flag_unsaved) != 0) {
-            in_memory_ = *now;
-            return true;
-        }
-        const auto disk = without_change_in_memory(*before, in_memory_, *now);
-        if (same_profile(disk, *now)) {
-            return false;
-        }
-        if (auto saved =
-                write_settings(bus_, path_, on_, settings->get(), disk, update_flag_to_disk);
-            !saved) {
-            return saved.error();
-        }
-        // What is on disk now is what netsh's change goes back to.
-        const auto kept = with_original(*now, disk);
-        if (auto written =
-                write_settings(bus_, path_, on_, settings->get(), kept, update_flag_in_memory);
-            !written) {
-            return written.error();
-        }
-        in_memory_ = kept;
-        return true;
-    }
-
-    // The profile's object path; empty while NM has no profile of that UUID (or no answer).
-    std::string find_profile() const {
-        const auto reply = bus_.call(nm_name, settings_path, settings_manager_interface,
-                                     "GetConnectionByUuid", "", "s", uuid_.c_str());
-        const char *path = nullptr;
-        if (!reply || sd->message_read(reply->get(), "o", &path) < 0) {
-            return {};
-        }
-        return path;
-    }
-
-    bus_connection bus_;
-    const target &on_;
-    std::string uuid_;
-    unique_fd lock_; ///< the profile's watch lock
-    ipv4_profile in_memory_;
-    std::string owner_; ///< NM's unique name on the bus; empty while it does not run
-    std::string path_;  ///< the profile's object path as NM numbers it now
-};
-
 /// An interface NetworkManager manages with an active profile of its own.
 class network_manager final : public address_backend {
 public:
-    network_manager(const bus_connection &bus, const target &on, std::string device,
-                    std::string settings, std::string uuid)
-        : bus_(bus), on_(on), device_(std::move(device)), settings_(std::move(settings)),
-          uuid_(std::move(uuid)) {}
+    network_manager(const bus_connection &bus, const target &on, nm_device managed)
+        : bus_(bus), on_(on), device_(std::move(managed.device)),
+          settings_(std::move(managed.settings)), uuid_(std::move(managed.uuid)) {}
 
     result<> add_address(ipv4_address address, int prefix_length) override {
         const auto start = read_start();
@@ -433,32 +219,6 @@ private:
         return write_settings(bus_, settings_, on_, settings, profile, update_flag_in_memory);
     }
 
-    /// Leaves a process behind that keeps the change off the disk (see profile_watch), unless
-    /// one does already.
-    void watch_over(const starting_point &start, const ipv4_profile &after) const {
-        if (fork() != 0) {
-            return;
-        }
-        // Nothing of netsh's is kept: no terminal, none of its pipes (a caller reading netsh's
-        // output would wait for this to end), not its lock or bus connection, no signal that
-        // its caller blocks.
-        setsid();
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigprocmask(SIG_SETMASK, &signals, nullptr);
-        const int null = open("/dev/null", O_RDWR);
-        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-            dup2(null, fd);
-        }
-        close_range(STDERR_FILENO + 1, ~0U, 0);
-        if (auto watch_lock = start.held.locked.state.watch_lock(uuid_)) {
-            if (auto bus = open_system_bus()) {
-                profile_watch(std::move(*bus), on_, uuid_, std::move(*watch_lock), after).run();
-            }
-        }
-        _exit(0);
-    }
-
     result<> reapply() const {
         const auto sent =
             bus_.call(nm_name, device_.c_str(), device_interface, "Reapply",
@@ -512,7 +272,8 @@ private:
             return settle(*events, goal);
         }();
         if (settled && *settled) {
-            watch_over(start, after);
+            // From here on, the process left behind keeps the change off the disk.
+            leave_profile_watch(on_, start.held.locked.state, uuid_, after);
             return {};
         }
         if (auto restored = update_in_memory(settings, start.profile); !restored) {
@@ -596,83 +357,9 @@ private:
 
 } // namespace
 
-result<backend_ptr> network_manager_backend(const bus_connection &bus, const target &on) {
-    const auto runs = bus.runs_here(nm_name);
-    if (!runs) {
-        return runs.error();
-    }
-    if (!*runs) {
-        return backend_ptr();
-    }
-    // NM knows a device by the kernel's own name only, never by an alternative one; and a name
-    // that is not UTF-8 cannot be one of its devices (nor be sent on the bus).
-    const std::string &name = on.found.name;
-    if (!is_utf8(name)) {
-        return backend_ptr();
-    }
-    const auto call = bus.method(nm_name, nm_path, nm_name, "GetDeviceByIpIface");
-    if (!call) {
-        return call.error();
-    }
-    if (const int code = sd->message_append(call->get(), "s", name.c_str()); code < 0) {
-        return bus_failure("build NetworkManager's settings", code);
-    }
-    // An NM that owns its name but does not answer is stopped or stuck: guessing that it does
-    // not manage the interface would configure it behind NM's back.
-    const auto found =
-        bus.send(*call, "NetworkManager runs but does not answer about " + quoted(on.name),
-                 first_answer_timeout_usec, unknown_device_error);
-    if (!found && found.error().kind == problem_kind::not_found) {
-        return backend_ptr();
-    }
-    if (!found) {
-        return found.error();
-    }
-    const char *path = nullptr;
-    if (const int code = sd->message_read(found->get(), "o", &path); code < 0) {
-        return bus_failure("read NetworkManager's answer", code);
-    }
-    const std::string device = path;
-    const auto managed = bus.basic_property<int>(nm_name, device, device_interface, "Managed", "b");
-    if (!managed) {
-        return managed.error();
-    }
-    const auto state =
-        bus.basic_property<std::uint32_t>(nm_name, device, device_interface, "State", "u");
-    if (!state) {
-        return state.error();
-    }
-    if (*managed == 0 || *state == device_state_unmanaged) {
-        return backend_ptr();
-    }
-    const auto active =
-        bus.text_property(nm_name, device, device_interface, "ActiveConnection", "o");
-    if (!active) {
-        return active.error();
-    }
-    // With no profile active, NM changes nothing on the device and takes what others
-    // configure there as external, just like an unmanaged one.
-    if (*active == "/") {
-        return backend_ptr();
-    }
-    const auto settings = bus.text_property(nm_name, *active, active_interface, "Connection", "o");
-    if (!settings) {
-        return settings.error();
-    }
-    const auto flags =
-        bus.basic_property<std::uint32_t>(nm_name, *settings, settings_interface, "Flags", "u");
-    if (!flags) {
-        return flags.error();
-    }
-    // NM shows what others configured (and lo) as an external profile it does not change.
-    if ((*flags & connection_flag_external) != 0) {
-        return backend_ptr();
-    }
-    const auto uuid = bus.text_property(nm_name, *active, active_interface, "Uuid", "s");
-    if (!uuid) {
-        return uuid.error();
-    }
-    return backend_ptr(std::make_unique<network_manager>(bus, on, device, *settings, *uuid));
+backend_ptr network_manager_backend(const bus_connection &bus, const target &on,
+                                    nm_device managed) {
+    return std::make_unique<network_manager>(bus, on, std::move(managed));
 }
 
 } // namespace netsh

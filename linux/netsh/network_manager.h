@@ -3,11 +3,19 @@
 #include "backend.h"
 #include "sd_bus.h"
 
+#include <string>
+
 namespace netsh {
 
-/// NetworkManager as the interface's backend, when NM manages the interface with an active
-/// profile of its own; null when it does not, and the interface is netsh's own to configure.
-/// The backend carries the commands out through NM's D-Bus API, and lives as long as bus and on.
-result<backend_ptr> network_manager_backend(const bus_connection &bus, const target &on);
+/// Where NetworkManager manages an interface with an active profile of its own.
+struct nm_device {
+    std::string device;   ///< NM's object path of the device
+    std::string settings; ///< the active profile's object path
+    std::string uuid;     ///< and its UUID
+};
+
+/// NetworkManager as the interface's backend: it carries the commands out through NM's D-Bus
+/// API, and lives as long as bus and on.
+backend_ptr network_manager_backend(const bus_connection &bus, const target &on, nm_device managed);
 
 } // namespace netsh

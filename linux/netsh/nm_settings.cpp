@@ -60,42 +60,56 @@ void read(sd_bus_message *message, const char *types, Values... values) {
     checked(sd->message_read(message, types, values...), reading);
 }
 
+// The one walk of a D-Bus dictionary: an array of entries whose signature is entry ("sv" for
+// a{sv}, "sa{sv}" for a{sa{sv}}), each a key and a value. visit gets each key while the message
+// stands at its value, which visit reads, skips or copies. Returns false, reading nothing, where
+// the message stands at the end of an enclosing array instead of at a dictionary.
+template <typename Visit>
+bool walk_dictionary(sd_bus_message *message, const std::string &entry, Visit visit,
+                     const char *what = reading) {
+    if (!enter(message, 'a', ("{" + entry + "}").c_str(), what)) {
+        return false;
+    }
+    while (enter(message, 'e', entry.c_str(), what)) {
+        const char *key = nullptr;
+        checked(sd->message_read(message, "s", &key), what);
+        visit(key);
+        leave(message, what);
+    }
+    leave(message, what);
+    return true;
+}
+
+// ipv4.address-data: an array of dictionaries, one per address.
 std::vector<address_entry> read_address_data(sd_bus_message *message) {
     std::vector<address_entry> addresses;
-    enter(message, 'a', "a{sv}");
-    while (enter(message, 'a', "{sv}")) {
-        std::optional<ipv4_address> address;
-        std::uint32_t prefix = 0;
-        while (enter(message, 'e', "sv")) {
-            const char *key = nullptr;
-            read(message, "s", &key);
-            const std::string_view name = key;
-            if (name == "address") {
-                const char *text = nullptr;
-                read(message, "v", "s", &text);
-                address = parse_ipv4(text);
-            } else if (name == "prefix") {
-                read(message, "v", "u", &prefix);
-            } else {
-                skip(message, "v");
-            }
-            leave(message);
+    std::optional<ipv4_address> address;
+    std::uint32_t prefix = 0;
+    const auto read_entry = [&](std::string_view name) {
+        if (name == "address") {
+            const char *text = nullptr;
+            read(message, "v", "s", &text);
+            address = parse_ipv4(text);
+        } else if (name == "prefix") {
+            read(message, "v", "u", &prefix);
+        } else {
+            skip(message, "v");
         }
-        leave(message);
+    };
+    enter(message, 'a', "a{sv}");
+    while (walk_dictionary(message, "sv", read_entry)) {
         if (address && prefix <= 32) {
             addresses.push_back({*address, static_cast<int>(prefix)});
         }
+        address.reset();
+        prefix = 0;
     }
     leave(message);
     return addresses;
 }
 
 void read_ipv4(sd_bus_message *message, ipv4_profile &profile) {
-    enter(message, 'a', "{sv}");
-    while (enter(message, 'e', "sv")) {
-        const char *key = nullptr;
-        read(message, "s", &key);
-        const std::string_view name = key;
+    walk_dictionary(message, "sv", [&](std::string_view name) {
         if (name == "method") {
             const char *method = nullptr;
             read(message, "v", "s", &method);
@@ -119,51 +133,39 @@ void read_ipv4(sd_bus_message *message, ipv4_profile &profile) {
         } else {
             skip(message, "v");
         }
-        leave(message);
-    }
-    leave(message);
+    });
 }
 
+// The user setting, of which netsh reads user.data alone: text keys and text values.
 void read_user(sd_bus_message *message, ipv4_profile &profile) {
-    enter(message, 'a', "{sv}");
-    while (enter(message, 'e', "sv")) {
-        const char *key = nullptr;
-        read(message, "s", &key);
-        if (std::string_view(key) == "data") {
+    walk_dictionary(message, "sv", [&](std::string_view name) {
+        if (name == "data") {
             enter(message, 'v', "a{ss}");
             enter(message, 'a', "{ss}");
-            const char *name = nullptr;
+            const char *key = nullptr;
             const char *value = nullptr;
-            while (checked(sd->message_read(message, "{ss}", &name, &value), reading) > 0) {
-                profile.user_data[name] = value;
+            while (checked(sd->message_read(message, "{ss}", &key, &value), reading) > 0) {
+                profile.user_data[key] = value;
             }
             leave(message);
             leave(message);
         } else {
             skip(message, "v");
         }
-        leave(message);
-    }
-    leave(message);
+    });
 }
 
 ipv4_profile walk_profile(sd_bus_message *message) {
     ipv4_profile profile;
-    enter(message, 'a', "{sa{sv}}");
-    while (enter(message, 'e', "sa{sv}")) {
-        const char *setting = nullptr;
-        read(message, "s", &setting);
-        const std::string_view name = setting;
-        if (name == "ipv4") {
+    walk_dictionary(message, "sa{sv}", [&](std::string_view setting) {
+        if (setting == "ipv4") {
             read_ipv4(message, profile);
-        } else if (name == "user") {
+        } else if (setting == "user") {
             read_user(message, profile);
         } else {
             skip(message, "a{sv}");
         }
-        leave(message);
-    }
-    leave(message);
+    });
     return profile;
 }
 
@@ -236,18 +238,13 @@ void append_ipv4(sd_bus_message *out, sd_bus_message *own, const ipv4_profile &p
     build(sd->message_append(out, "s", "ipv4"));
     build(sd->message_open_container(out, 'a', "{sv}"));
     if (own != nullptr) {
-        enter(own, 'a', "{sv}");
-        while (enter(own, 'e', "sv")) {
-            const char *key = nullptr;
-            read(own, "s", &key);
+        walk_dictionary(own, "sv", [&](const char *key) {
             if (is_rewritten_ipv4_key(key)) {
                 skip(own, "v");
             } else {
                 copy_entry(out, own, "sv", key);
             }
-            leave(own);
-        }
-        leave(own);
+        });
     }
     append_ipv4_values(out, profile);
     build(sd->message_close_container(out));
@@ -258,10 +255,7 @@ void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_p
     checked(sd->message_rewind(settings, 1), reading);
     bool wrote_ipv4 = false;
     build(sd->message_open_container(out, 'a', "{sa{sv}}"));
-    enter(settings, 'a', "{sa{sv}}");
-    while (enter(settings, 'e', "sa{sv}")) {
-        const char *setting = nullptr;
-        read(settings, "s", &setting);
+    walk_dictionary(settings, "sa{sv}", [&](const char *setting) {
         const std::string_view name = setting;
         if (name == "user") {
             skip(settings, "a{sv}");
@@ -271,9 +265,7 @@ void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_p
         } else {
             copy_entry(out, settings, "sa{sv}", setting);
         }
-        leave(settings);
-    }
-    leave(settings);
+    });
     // A connection without an ipv4 setting gets one, or the change would be lost unseen.
     if (!wrote_ipv4) {
         append_ipv4(out, nullptr, profile);
@@ -289,22 +281,20 @@ std::map<std::string, std::string> walk_dhcp_options(sd_bus_message *options) {
     constexpr const char *what = "read the DHCP options";
     std::map<std::string, std::string> texts;
     enter(options, 'v', "a{sv}", what);
-    enter(options, 'a', "{sv}", what);
-    while (enter(options, 'e', "sv", what)) {
-        const char *key = nullptr;
-        checked(sd->message_read(options, "s", &key), what);
-        const std::string name = key;
-        const char *contents = nullptr;
-        checked(sd->message_peek_type(options, nullptr, &contents), what);
-        if (contents != nullptr && std::string_view(contents) == "s") {
-            const char *text = nullptr;
-            checked(sd->message_read(options, "v", "s", &text), what);
-            texts[name] = text;
-        } else {
-            skip(options, "v", what);
-        }
-        leave(options, what);
-    }
+    walk_dictionary(
+        options, "sv",
+        [&](const char *name) {
+            const char *contents = nullptr;
+            checked(sd->message_peek_type(options, nullptr, &contents), what);
+            if (contents != nullptr && std::string_view(contents) == "s") {
+                const char *text = nullptr;
+                checked(sd->message_read(options, "v", "s", &text), what);
+                texts[name] = text;
+            } else {
+                skip(options, "v", what);
+            }
+        },
+        what);
     return texts;
 }
 

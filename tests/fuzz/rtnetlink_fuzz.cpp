@@ -3,7 +3,6 @@
 // events that netsh waits for beside NetworkManager. An input is a batch of rtnetlink messages
 // one after the other, as one receive gives it.
 
-#include "address_events.h"
 #include "netlink.h"
 #include "report.h"
 

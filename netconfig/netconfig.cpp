@@ -328,8 +328,8 @@ DhcpOutcome returnToDhcp(const Host &host, const QString &interfaceName, bool on
     const QStringList present = getIpAddresses(host, interfaceName).first;
     beside.added.removeIf([&](const QString &address) { return !present.contains(address); });
     if (!onDhcp || beside.added.isEmpty()) {
-        // Windows refuses "set address NAME dhcp" on an interface on DHCP, or drops its static
-        // addresses: only off DHCP is it the way back.
+        // On an interface on DHCP, Windows either refuses "set address NAME dhcp" or drops every
+        // static address, so it is the way back only where nothing of ours is left to remove.
         DhcpOutcome outcome{enableDHCP(host, interfaceName), false, {}};
         if (outcome.result.ok || onDhcp) {
             beside.added.clear();

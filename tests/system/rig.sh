@@ -23,6 +23,8 @@
 #                       namespace as: SERVER --interface ap0 --server AP --log LOG ARG...
 #                       (LOG is /run/maro-rig/ID/dhcp.log, emptied first); a server started so
 #                       before is ended first
+#   rig.sh stop-dhcp ID end the AP's DHCP server, as on a new or reset access point; its address
+#                       and web page stay
 #   rig.sh nm ID [unmanaged]
 #                       start a private system bus and NetworkManager inside rig ID's pc
 #                       namespace, NM managing pc0 by DHCP; returns once pc0 holds a lease.
@@ -337,6 +339,17 @@ cmd_dhcp() {
     wait_for "the DHCP server" dhcp_listens "$ap"
 }
 
+cmd_stop_dhcp() {
+    local id=$1 ap state
+    require_id "$id"
+    ap=$(ap_ns "$id")
+    state=$STATE_ROOT/$id
+    ns_exists "$ap" || die "no rig $id"
+    stop_pid_file "$state/dnsmasq.pid"
+    stop_pid_file "$state/dhcp.pid"
+    wait_for "the DHCP server's end" server_gone "$ap"
+}
+
 bus_socket() { printf '%s/%s/bus/system_bus_socket' "$STATE_ROOT" "$1"; }
 
 # nmcli against the rig's own bus, inside its pc namespace.
@@ -636,10 +649,10 @@ extra)
     require_netns
     cmd_extra "$2" "$3"
     ;;
-stop-web)
+stop-web | stop-dhcp)
     [[ $# -eq 2 ]] || usage
     require_netns
-    cmd_stop_web "$2"
+    "cmd_${1/-/_}" "$2"
     ;;
 move-ap | announce)
     [[ $# -eq 3 ]] || usage

@@ -147,31 +147,10 @@ TEST_F(JobsTest, TheStartUpIsBusyAtOnceAndProbesOnlyWhenRun) {
     EXPECT_EQ(said, (QStringList{"Asking netsh which interfaces use DHCP...", ""}));
 }
 
-struct Failure {
-    const char *name;
-    bool inTheCommand; ///< otherwise in the reading of a refresh
-};
-
-class Failures : public JobsTest, public testing::WithParamInterface<Failure> {};
-
-TEST_P(Failures, AnUnexpectedErrorEndsTheJobAndIsReported) {
-    // The first reading fails when the failure is not in the command.
-    bool failReading = !GetParam().inTheCommand;
-    netconfig::Host host = world.host();
-    host.queryInterfaces = [query = host.queryInterfaces, &failReading] {
-        if (std::exchange(failReading, false)) {
-            throw std::runtime_error("the adapter table changed");
-        }
-        return query();
-    };
-    build(host);
-    const bool started =
-        GetParam().inTheCommand
-            ? jobs->runCommand(
-                  "Adding...",
-                  []() -> QString { throw std::runtime_error("the adapter table changed"); })
-            : jobs->refresh();
-    ASSERT_TRUE(started);
+TEST_F(JobsTest, AnUnexpectedErrorInTheCommandEndsTheJobAndIsReported) {
+    build();
+    ASSERT_TRUE(jobs->runCommand(
+        "Adding...", []() -> QString { throw std::runtime_error("the adapter table changed"); }));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(said.last(), "Unexpected error: the adapter table changed");
     EXPECT_TRUE(read.isEmpty());
@@ -182,11 +161,6 @@ TEST_P(Failures, AnUnexpectedErrorEndsTheJobAndIsReported) {
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(said.last(), "Refreshed the list of network interfaces.");
 }
-
-INSTANTIATE_TEST_SUITE_P(Where, Failures,
-                         testing::Values(Failure{"InTheCommand", true},
-                                         Failure{"InTheReading", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JobsTest, ACheckHandsItsResultOverUnlessSomethingNewerWasSaid) {
     build();

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <chrono>
-#include <exception>
 #include <initializer_list>
 
 namespace maro {
@@ -240,8 +239,7 @@ QFrame *MainWindow::createAccessPointButtonsRow() {
     auto *apIpButtonsFrame = new QFrame;
     apIpButtonsFrame->setObjectName(QStringLiteral("apIpButtonsFrame"));
     QPushButton *launchButton = button("launchButton", TEXT_CONNNECT_TO_AP);
-    connect(launchButton, &QPushButton::clicked, this,
-            [this] { runAction([this] { launchWebBrowser(); }); });
+    connect(launchButton, &QPushButton::clicked, this, [this] { launchWebBrowser(); });
     connect(apIp_.keys, &AddressKeys::entered, launchButton, &QPushButton::click);
 
     auto *layout = new QHBoxLayout(apIpButtonsFrame);
@@ -419,17 +417,9 @@ void MainWindow::connectCommand(QPushButton *commandButton, std::function<void()
     // clicking it too.
     connect(commandButton, &QPushButton::clicked, this, [this, action = std::move(action)] {
         if (!jobs_.isBusy()) {
-            runAction(action);
+            action();
         }
     });
-}
-
-void MainWindow::runAction(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const std::exception &error) {
-        jobs_.reportError(error);
-    }
 }
 
 void MainWindow::showStatus(const QString &text) {

@@ -20,7 +20,12 @@ QString withMoreFound(QString text, const netconfig::ApOutcome &outcome) {
 } // namespace
 
 QString commandMessage(const hostshell::CommandResult &result) {
-    const QString message = hostshell::console_text(result.output).simplified();
+    // The runner writes its own messages in UTF-8, a child in its console's code page.
+    const bool runnersOwn = result.kind == hostshell::CommandResult::Kind::NotStarted ||
+                            result.kind == hostshell::CommandResult::Kind::TimedOut;
+    const QString message =
+        (runnersOwn ? QString::fromUtf8(result.output) : hostshell::console_text(result.output))
+            .simplified();
     return message.isEmpty() ? translated(STATUS_NO_MESSAGE) : message;
 }
 

@@ -23,6 +23,7 @@
 #endif
 
 using hostshell::CommandResult;
+using Kind = hostshell::CommandResult::Kind;
 
 namespace hostshell {
 // GoogleTest finds this through the type's namespace and prints results readably.
@@ -168,6 +169,7 @@ TEST(SafeSubprocess, MissingProgramGivesTheSystemMessageAndOneOSErrorRecord) {
     const CommandResult result = hostshell::safe_subprocess(QStringList{"/nonexistent/maro-tool"});
 
     EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.kind, Kind::NotStarted);
     EXPECT_FALSE(result.output.isEmpty());
     ASSERT_EQ(log.errors().size(), 1);
     EXPECT_TRUE(log.errors()[0].startsWith("OSError")) << log.errors()[0].toStdString();
@@ -179,7 +181,7 @@ TEST(SafeSubprocess, NonZeroExitLogsCalledProcessErrorCommandAndOutputInOrder) {
     RecordLog log;
     const CommandResult result = hostshell::safe_subprocess(child({"print", "refused\n", "1"}));
 
-    EXPECT_EQ(result, (CommandResult{false, "refused\n"}));
+    EXPECT_EQ(result, (CommandResult{Kind::NonZeroExit, "refused\n"}));
     const QStringList errors = log.errors();
     ASSERT_EQ(errors.size(), 3);
     EXPECT_EQ(errors[0], "CalledProcessError");
@@ -189,7 +191,7 @@ TEST(SafeSubprocess, NonZeroExitLogsCalledProcessErrorCommandAndOutputInOrder) {
 
 TEST(SafeSubprocess, SilentSuccessGivesEmptyOutputAndNoErrorRecord) {
     RecordLog log;
-    EXPECT_EQ(hostshell::safe_subprocess(child({"print", "", "0"})), (CommandResult{true, ""}));
+    EXPECT_EQ(hostshell::safe_subprocess(child({"print", "", "0"})), (CommandResult{Kind::Ok, ""}));
     EXPECT_TRUE(log.errors().isEmpty());
     EXPECT_EQ(log.infos(), 1);
 }
@@ -202,7 +204,7 @@ TEST(SafeSubprocess, OutputArrivesAsBytesWithLineEndsUntouched) {
 
 TEST(SafeSubprocess, ChildReadingStandardInputSeesEndOfFileAtOnce) {
     EXPECT_EQ(hostshell::safe_subprocess(child({"stdin"})),
-              (CommandResult{true, "end of input after 0 bytes\n"}));
+              (CommandResult{Kind::Ok, "end of input after 0 bytes\n"}));
 }
 
 TEST(SafeSubprocess, EveryArgumentReachesTheChildUnchangedAsOneArgument) {
@@ -230,7 +232,7 @@ TEST(SafeSubprocess, ChildFloodingBothStreamsFinishesAndStdoutArrivesWhole) {
 
 TEST(SafeSubprocess, CommandLineRunsThroughTheCommandInterpreter) {
     EXPECT_EQ(hostshell::safe_subprocess(QString(platform.pipeline)),
-              (CommandResult{true, QByteArray("a_b") + platform.lineEnd}));
+              (CommandResult{Kind::Ok, QByteArray("a_b") + platform.lineEnd}));
     EXPECT_FALSE(hostshell::safe_subprocess(QString(platform.exitThree)).ok);
 }
 
@@ -243,7 +245,7 @@ TEST(SafeSubprocess, ChildOutlivingTheTimeLimitIsKilledAndReportedAsFailed) {
         hostshell::safe_subprocess(child({"hang", pidFile}), std::chrono::milliseconds(300));
 
     const QByteArray message = "The command did not finish within 0.3 s and was ended.";
-    EXPECT_EQ(result, (CommandResult{false, message}));
+    EXPECT_EQ(result, (CommandResult{Kind::TimedOut, message}));
     const QStringList errors = log.errors();
     ASSERT_EQ(errors.size(), 3);
     EXPECT_EQ(errors[0], "TimeoutExpired");
@@ -321,7 +323,7 @@ TEST(SafeSubprocess, ArgumentThatIsNotUtf8ReachesTheChildAsItsBytes) {
     const QByteArray name("e\xe9", 2);
     const CommandResult result =
         hostshell::safe_subprocess(child({"args", hostshell::os_text(name), "pc0"}));
-    EXPECT_EQ(result, (CommandResult{true, name + '\0' + "pc0" + '\0'}));
+    EXPECT_EQ(result, (CommandResult{Kind::Ok, name + '\0' + "pc0" + '\0'}));
 }
 
 TEST(CallSubprocess, GivesOutputOrTheCommandFollowedByItsOutput) {
@@ -412,7 +414,7 @@ TEST(StartSubprocessLimit, ChildOutlivingTheTimeLimitIsKilledAndCountsAsFailed) 
 
     ASSERT_TRUE(result.has_value());
     const QByteArray message = "The command did not finish within 0.1 s and was ended.";
-    EXPECT_EQ(*result, (CommandResult{false, message}));
+    EXPECT_EQ(*result, (CommandResult{Kind::TimedOut, message}));
     ASSERT_EQ(log.errors().size(), 3);
     EXPECT_EQ(log.errors()[0], "TimeoutExpired");
     EXPECT_EQ(log.errors()[2], QString::fromUtf8(message));
@@ -492,8 +494,8 @@ TEST_P(TimeLimit, EndsTheProcessesTheChildHasStartedToo) {
     const std::optional<CommandResult> result = GetParam().run(pidFile);
 
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(*result,
-              (CommandResult{false, "The command did not finish within 3 s and was ended."}));
+    EXPECT_EQ(*result, (CommandResult{Kind::TimedOut,
+                                      "The command did not finish within 3 s and was ended."}));
     const long pid = recordedPid(pidFile);
     ASSERT_GT(pid, 0);
     expectEnded(pid);
@@ -570,9 +572,9 @@ TEST(SubprocessArgs, ChildrenStartWithTheLaunchOptionsItStates) {
     const std::optional<CommandResult> started = startAndWait(child({"launch", name}), 20000ms);
     qunsetenv(name);
 
-    EXPECT_EQ(blocking, (CommandResult{true, expected}));
+    EXPECT_EQ(blocking, (CommandResult{Kind::Ok, expected}));
     ASSERT_TRUE(started.has_value());
-    EXPECT_EQ(*started, (CommandResult{true, expected}));
+    EXPECT_EQ(*started, (CommandResult{Kind::Ok, expected}));
 }
 
 namespace fs = std::filesystem;

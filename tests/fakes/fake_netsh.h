@@ -120,7 +120,7 @@ public:
     ///   (or disabled): sets the row's coexistence; fails where it has none.
     /// - "netsh interface ipv4 show interface interface=NAME": a report whose last line is the
     ///   row's coexistence, where it has one.
-    /// A failure is ok=false with a one-line message, as netsh prints it. Any other netsh
+    /// A failure is a non-zero exit with a one-line message, as netsh prints it. Any other netsh
     /// command fails the same way; a program other than netsh fails as one that cannot be
     /// started, with an operating-system style message.
     hostshell::CommandResult runCommand(const QStringList &command);

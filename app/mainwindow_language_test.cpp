@@ -365,7 +365,7 @@ const Walk WALKS[] = {
              world.accessPoint() = {.address = AP};
              world.searchResult() = {{"192.168.188.7", false},
                                      {"192.168.188.30", false},
-                                     {"192.168.1.1", false, "192.168.1.250"}};
+                                     {"192.168.1.1", false, "192.168.1.250", 24}};
          }},
     {.name = "SearchFindsAnotherSubnet",
      .interfaces = {{.name = "pc0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}}},
@@ -380,7 +380,7 @@ const Walk WALKS[] = {
      .prepare =
          [](FakeNetsh &world) {
              world.accessPoint() = {.address = QStringLiteral("10.1.2.254")};
-             world.searchResult() = {{"192.168.1.1", false, "192.168.1.250"}};
+             world.searchResult() = {{"192.168.1.1", false, "192.168.1.250", 24}};
          }},
 };
 

@@ -1063,16 +1063,25 @@ const ReachView REACH_VIEWS[] = {
      .status =
          "Nothing at 192.168.188.253, but 192.168.1.1 answers in another subnet: press Add IP "
          "for 192.168.1.250, then Connect to AP.",
-     .found = {{"192.168.1.1", false, "192.168.1.250"}},
+     .found = {{"192.168.1.1", false, "192.168.1.250", 24}},
      .searches = 1,
      .fields = {"192.168.1.1", "192.168.1.250", "255.255.255.0"}},
+    {.name = "TheLocalMaskIsTheOneOfTheSubnetTheSearchOfferedTheAddressIn",
+     .interfaces = {PC0},
+     .accessPoint = {.address = AP},
+     .status =
+         "Nothing at 192.168.188.253, but 192.168.1.200 answers in another subnet: press Add IP "
+         "for 192.168.1.250, then Connect to AP.",
+     .found = {{"192.168.1.200", false, "192.168.1.250", 25}},
+     .searches = 1,
+     .fields = {"192.168.1.200", "192.168.1.250", "255.255.255.128"}},
     {.name = "TheSearchFindsItInASubnetAnotherInterfaceHasAndFillsNothingIn",
      .interfaces = {PC0},
      .accessPoint = {.address = AP},
      .status = "Nothing at 192.168.188.253, but 10.0.0.138 answers in a subnet that pc1 already "
                "has, so nothing was filled in: unplug or disable pc1, then press Connect to AP "
                "again. 1 more found.",
-     .found = {{"10.0.0.138", false, {}, "pc1"}, {"192.168.1.1", false, "192.168.1.250"}},
+     .found = {{"10.0.0.138", false, {}, 0, "pc1"}, {"192.168.1.1", false, "192.168.1.250", 24}},
      .searches = 1},
     {.name = "TheSearchNamesHowManyMoreItFound",
      .interfaces = {PC0},
@@ -1081,7 +1090,7 @@ const ReachView REACH_VIEWS[] = {
                "Point IP: press Connect to AP. 2 more found.",
      .found = {{"192.168.188.20", true},
                {"192.168.188.30", false},
-               {"192.168.1.1", false, "192.168.1.250"}},
+               {"192.168.1.1", false, "192.168.1.250", 24}},
      .searches = 1,
      .fields = {"192.168.188.20", "192.168.188.250", "255.255.255.0"}},
     {.name = "AnswersOnAnotherInterfaceWithoutASearch",

@@ -153,8 +153,8 @@ TEST(Reach, AnAddressThatNeverBecomesUsableEndsAsNoAnswerWithinTheLimit) {
 constexpr std::chrono::milliseconds BUDGET(2000);
 const ApCandidate WEB_PAGE{"192.168.188.1", true};
 const ApCandidate NO_WEB_PAGE{"192.168.188.7", false};
-const ApCandidate OTHER_SUBNET{"192.168.1.1", false, "192.168.1.250"};
-const ApCandidate OTHER_INTERFACES_SUBNET{"10.0.0.138", false, {}, "pc1"};
+const ApCandidate OTHER_SUBNET{"192.168.1.1", false, "192.168.1.250", 24};
+const ApCandidate OTHER_INTERFACES_SUBNET{"10.0.0.138", false, {}, 0, "pc1"};
 
 struct ConnectCase {
     const char *name;

@@ -318,7 +318,7 @@ const SearchScene SEARCH_SCENES[] = {
          addressPc0(net);
          net.moveAccessPoint("192.168.1.1/24");
      },
-     {{"192.168.1.1", false, "192.168.1.250"}},
+     {{"192.168.1.1", false, "192.168.1.250", 24}},
      "192.168.1.1"},
     {"NoAccessPointOnTheLink",
      [](rig::Rig &net) {
@@ -333,7 +333,7 @@ const SearchScene SEARCH_SCENES[] = {
          inPc(net, {"ip", "addr", "add", "10.0.0.5/24", "dev", "pc1"});
          net.moveAccessPoint("10.0.0.138/24");
      },
-     {{"10.0.0.138", false, {}, "pc1"}}},
+     {{"10.0.0.138", false, {}, 0, "pc1"}}},
 };
 
 class RealSearch : public RealInventory, public testing::WithParamInterface<SearchScene> {
@@ -357,7 +357,10 @@ TEST_P(RealSearch, FindsTheAccessPointOnTheLink) {
         return;
     }
     if (!found.first().localAddress.isEmpty()) {
-        inPc({"ip", "addr", "add", found.first().localAddress.toStdString() + "/24", "dev", "pc0"});
+        inPc({"ip", "addr", "add",
+              found.first().localAddress.toStdString() + '/' +
+                  std::to_string(found.first().localPrefix),
+              "dev", "pc0"});
     }
     EXPECT_EQ(netconfig::checkAccessPoint(host_, "pc0", scene.reachableAt, "255.255.255.0",
                                           std::chrono::milliseconds(1500))
@@ -379,7 +382,7 @@ TEST_F(RealSearch, HearsADeviceThatAnnouncesItselfFromAnAddressNotOnTheList) {
     });
     const QList<netconfig::ApCandidate> found = search();
     device.join();
-    EXPECT_EQ(found, (QList<netconfig::ApCandidate>{{"172.31.7.1", false, "172.31.7.250"}}));
+    EXPECT_EQ(found, (QList<netconfig::ApCandidate>{{"172.31.7.1", false, "172.31.7.250", 24}}));
 }
 
 /// Sends gratuitous ARP on the access point's side of the link, from a sender in a new /24

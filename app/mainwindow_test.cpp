@@ -1,6 +1,8 @@
+#include "default_addresses.h"
 #include "fake_netsh.h"
 #include "mainwindow.h"
 #include "test_printers.h"
+#include "texts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -198,33 +200,42 @@ struct FixedText {
 };
 
 const FixedText FIXED_TEXTS[] = {
-    {"mainText", "Please select the network interface used to connect to the access point:"},
-    {"refreshButton", "Refresh"},
-    {"radioButtonLabel", "List of available network interfaces:"},
-    {"localIpLabel", "Local IP"},
-    {"localMaskLabel", "Local Mask"},
-    {"apIpLabel", "Access Point IP:"},
-    {"addButton", "Add IP"},
-    {"deleteButton", "Delete IP"},
-    {"dhcpButton", "Set DHCP"},
-    {"launchButton", "Connect to AP"},
+    {"mainText", maro::TEXT_INSTRUCTIONS},
+    {"refreshButton", maro::TEXT_REFRESH},
+    {"radioButtonLabel", maro::TEXT_AVAILABLE_INTERFACES},
+    {"localIpLabel", maro::TEXT_LOCAL_IP},
+    {"localMaskLabel", maro::TEXT_LOCAL_MASK},
+    {"apIpLabel", maro::TEXT_ACCESS_POINT_IP},
+    {"addButton", maro::TEXT_ADD_IP},
+    {"deleteButton", maro::TEXT_DELETE_IP},
+    {"dhcpButton", maro::TEXT_SET_DHCP_IP},
+    {"launchButton", maro::TEXT_CONNNECT_TO_AP},
 };
 
 struct AddressRowDefaults {
     const char *fieldPrefix;
     const char *dotPrefix;
-    QStringList texts;
+    std::array<const char *, 4> texts;
 };
 
 const AddressRowDefaults ROW_DEFAULTS[] = {
-    {"localIpEntry_", "localIpLabel_point_", {"192", "168", "188", "250"}},
-    {"localMaskEntry_", "localMaskLabel_point_", {"255", "255", "255", "0"}},
-    {"apIpEntry_", "apIpLabel_point_", {"192", "168", "188", "253"}},
+    {"localIpEntry_",
+     "localIpLabel_point_",
+     {netconfig::DEFAULT_LOCAL_IP_BYTE_3, netconfig::DEFAULT_LOCAL_IP_BYTE_2,
+      netconfig::DEFAULT_LOCAL_IP_BYTE_1, netconfig::DEFAULT_LOCAL_IP_BYTE_0}},
+    {"localMaskEntry_",
+     "localMaskLabel_point_",
+     {netconfig::DEFAULT_LOCAL_MASK_BYTE_3, netconfig::DEFAULT_LOCAL_MASK_BYTE_2,
+      netconfig::DEFAULT_LOCAL_MASK_BYTE_1, netconfig::DEFAULT_LOCAL_MASK_BYTE_0}},
+    {"apIpEntry_",
+     "apIpLabel_point_",
+     {netconfig::DEFAULT_AP_IP_BYTE_3, netconfig::DEFAULT_AP_IP_BYTE_2,
+      netconfig::DEFAULT_AP_IP_BYTE_1, netconfig::DEFAULT_AP_IP_BYTE_0}},
 };
 
 TEST_F(WindowTest, ShowsItsTitleAndFixedTexts) {
     open({ETH0});
-    EXPECT_EQ(window->windowTitle(), "Maro AP Configurator V1 - Lumivar by Dravona");
+    EXPECT_EQ(window->windowTitle(), maro::TEXT_WINDOW_TITLE);
     for (const auto &[widget, text] : FIXED_TEXTS) {
         const QObject *object = find<QWidget>(widget);
         const QString shown = object->property("text").toString();

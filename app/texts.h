@@ -32,6 +32,9 @@ inline constexpr char TEXT_DELETE_IP[] = QT_TRANSLATE_NOOP("maro", "Delete IP");
 inline constexpr char TEXT_SET_DHCP_IP[] = QT_TRANSLATE_NOOP("maro", "Set DHCP");
 inline constexpr char TEXT_ACCESS_POINT_IP[] = QT_TRANSLATE_NOOP("maro", "Access Point IP:");
 inline constexpr char TEXT_CONNNECT_TO_AP[] = QT_TRANSLATE_NOOP("maro", "Connect to AP");
+/// Stands in an entry where the addresses would be, for an interface that is up with a link
+/// but holds no IPv4 address, as while its DHCP finds no server.
+inline constexpr char TEXT_NO_IPV4_ADDRESS[] = QT_TRANSLATE_NOOP("maro", "no IPv4 address yet");
 
 // What assistive technology calls the parts of the window that show no text of their own, or
 // whose text alone does not say what they are.
@@ -50,6 +53,11 @@ inline constexpr char STATUS_ADDED_PUT_BACK_OFF_DHCP[] = QT_TRANSLATE_NOOP(
     "maro",
     "Added %1/%2 to %3, which left DHCP: put back %4 as static. Set DHCP returns %3 to DHCP when "
     "you are done.");
+// %4: the autoconfiguration addresses (169.254.x.y) the add cost the interface.
+inline constexpr char STATUS_ADDED_AUTOCONFIGURATION_DROPPED[] = QT_TRANSLATE_NOOP(
+    "maro",
+    "Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as "
+    "static. Set DHCP returns %3 to DHCP when you are done.");
 inline constexpr char STATUS_PUT_BACK_FAILED[] = QT_TRANSLATE_NOOP(
     "maro", "Added %1/%2 to %3, but could not put back %4, which the add had removed: %5");
 inline constexpr char STATUS_ADD_FAILED[] =

@@ -305,8 +305,10 @@ QLabel *MainWindow::createStatusLabel() {
     // sentence that does not fit wraps onto more lines, and the window's height follows
     // (fitHeight). One line is reserved from the start, so a short first report leaves the
     // window as it is.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    statusLabel_->setSizePolicy(policy);
     statusLabel_->setWordWrap(true);
-    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusLabel_->setMinimumHeight(statusLabel_->fontMetrics().height() + STATUS_PAD_BOTTOM);
     return statusLabel_;
 }

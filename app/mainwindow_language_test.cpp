@@ -419,8 +419,10 @@ TEST_P(Walk, EveryTextOfTheWindowIsTranslated) {
         const QString file =
             QDir(QString::fromLocal8Bit(shots))
                 .filePath(QStringLiteral("%1-%2.png").arg(language, QString::fromUtf8(c.name)));
-        // In the colours users see, not in this test's own text colour.
+        // In the colours users see, not in this test's own text colour, once the window has
+        // taken the last report's lines.
         window->setPalette(QApplication::style()->standardPalette());
+        QCoreApplication::processEvents();
         EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
     }
 }

@@ -5,7 +5,7 @@
     <name>maro</name>
     <message>
         <source>Please select the network interface used to connect to the access point:</source>
-        <translation>Selecciona la interfaz de red que se usará para conectarse al punto de acceso:</translation>
+        <translation>Selecciona la interfaz de red que se usará para conectarte al punto de acceso:</translation>
     </message>
     <message>
         <source>List of available network interfaces:</source>

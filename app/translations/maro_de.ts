@@ -232,7 +232,7 @@
     </message>
     <message>
         <source>Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as static. Set DHCP returns %3 to DHCP when you are done.</source>
-        <translation>%1/%2 wurde %3 hinzugefügt, wodurch DHCP deaktiviert wurde: Die automatische Adresse %4 ist entfallen und wird nicht statisch wiederhergestellt. Klicken Sie auf „DHCP aktivieren“, um %3 wieder auf DHCP umzustellen, wenn Sie fertig sind.</translation>
+        <translation>%1/%2 wurde zu %3 hinzugefügt, wodurch DHCP deaktiviert wurde. Automatisch zugewiesen, entfallen und nicht als feste Einstellung wiederhergestellt: %4. Klicken Sie auf „DHCP aktivieren“, wenn Sie fertig sind, um %3 wieder auf DHCP umzustellen.</translation>
     </message>
 </context>
 </TS>

@@ -226,5 +226,13 @@
         <source>The window closes as soon as netsh has finished...</source>
         <translation>La ventana se cerrará en cuanto netsh termine…</translation>
     </message>
+    <message>
+        <source>no IPv4 address yet</source>
+        <translation>aún sin dirección IPv4</translation>
+    </message>
+    <message>
+        <source>Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as static. Set DHCP returns %3 to DHCP when you are done.</source>
+        <translation>Se agregó %1/%2 a %3, que dejó de usar DHCP; lo que se había asignado automáticamente se perdió y no se restaura como configuración estática: %4. Cuando termines, haz clic en «Habilitar DHCP» para que %3 vuelva a usar DHCP.</translation>
+    </message>
 </context>
 </TS>

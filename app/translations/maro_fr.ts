@@ -226,5 +226,13 @@
         <source>The window closes as soon as netsh has finished...</source>
         <translation>La fenêtre se fermera dès que netsh aura terminé…</translation>
     </message>
+    <message>
+        <source>no IPv4 address yet</source>
+        <translation>pas encore d&apos;adresse IPv4</translation>
+    </message>
+    <message>
+        <source>Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as static. Set DHCP returns %3 to DHCP when you are done.</source>
+        <translation>L&apos;adresse %1/%2 a été ajoutée à %3, qui n&apos;utilise plus DHCP&#xa0;; ce qui avait été attribué automatiquement a disparu et n&apos;est pas rétabli en configuration statique&#xa0;: %4. Lorsque vous avez terminé, cliquez sur «&#xa0;Activer DHCP&#xa0;» pour remettre %3 en DHCP.</translation>
+    </message>
 </context>
 </TS>

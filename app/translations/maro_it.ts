@@ -226,5 +226,13 @@
         <source>The window closes as soon as netsh has finished...</source>
         <translation>La finestra si chiuderà appena netsh avrà terminato…</translation>
     </message>
+    <message>
+        <source>no IPv4 address yet</source>
+        <translation>ancora nessun indirizzo IPv4</translation>
+    </message>
+    <message>
+        <source>Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as static. Set DHCP returns %3 to DHCP when you are done.</source>
+        <translation>Indirizzo %1/%2 aggiunto a %3, che non usa più DHCP; ciò che era stato assegnato automaticamente è andato perso e non viene ripristinato come configurazione statica: %4. Quando hai finito, fai clic su &quot;Abilita DHCP&quot; per riportare %3 a DHCP.</translation>
+    </message>
 </context>
 </TS>

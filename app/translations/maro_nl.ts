@@ -226,5 +226,13 @@
         <source>The window closes as soon as netsh has finished...</source>
         <translation>Het venster wordt gesloten zodra netsh klaar is…</translation>
     </message>
+    <message>
+        <source>no IPv4 address yet</source>
+        <translation>nog geen IPv4-adres</translation>
+    </message>
+    <message>
+        <source>Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as static. Set DHCP returns %3 to DHCP when you are done.</source>
+        <translation>%1/%2 is toegevoegd aan %3, waardoor DHCP is uitgeschakeld. Wat automatisch was toegewezen, is verdwenen en wordt niet als vaste instelling hersteld: %4. Klik als je klaar bent op &quot;DHCP inschakelen&quot; om %3 weer DHCP te laten gebruiken.</translation>
+    </message>
 </context>
 </TS>

@@ -227,5 +227,13 @@
         <source>The window closes as soon as netsh has finished...</source>
         <translation>Okno zostanie zamknięte, gdy tylko netsh zakończy pracę…</translation>
     </message>
+    <message>
+        <source>no IPv4 address yet</source>
+        <translation>jeszcze bez adresu IPv4</translation>
+    </message>
+    <message>
+        <source>Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as static. Set DHCP returns %3 to DHCP when you are done.</source>
+        <translation>Dodano %1/%2 do %3, przez co wyłączono DHCP; to, co zostało przydzielone automatycznie, zniknęło i nie zostanie przywrócone jako konfiguracja statyczna: %4. Gdy skończysz, kliknij „Włącz DHCP”, aby %3 znów używał DHCP.</translation>
+    </message>
 </context>
 </TS>

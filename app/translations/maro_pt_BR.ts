@@ -226,5 +226,13 @@
         <source>The window closes as soon as netsh has finished...</source>
         <translation>A janela será fechada assim que o netsh terminar…</translation>
     </message>
+    <message>
+        <source>no IPv4 address yet</source>
+        <translation>ainda sem endereço IPv4</translation>
+    </message>
+    <message>
+        <source>Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as static. Set DHCP returns %3 to DHCP when you are done.</source>
+        <translation>O endereço %1/%2 foi adicionado a %3, que deixou de usar DHCP; o que havia sido atribuído automaticamente foi perdido e não é restaurado como configuração estática: %4. Quando terminar, clique em &quot;Habilitar DHCP&quot; para que %3 volte a usar DHCP.</translation>
+    </message>
 </context>
 </TS>

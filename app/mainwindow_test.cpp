@@ -44,6 +44,9 @@ const QColor RED(Qt::red);
 
 // Longer than the window waits for a burst of changes to pass.
 constexpr int SETTLE = 300;
+/// How long a test waits at most for something the window is to do: far beyond what it takes,
+/// so that only a fault, never a busy machine, runs it out.
+constexpr int EVENT_BOUND = 20000;
 
 QList<QStringList> withProbes(QList<QStringList> commands, const QStringList &names) {
     for (const QString &name : names) {
@@ -72,7 +75,7 @@ protected:
 
     /// Runs the event loop until the window has finished what it runs.
     bool waitUntilIdle() const {
-        return QTest::qWaitFor([this] { return !window->isBusy(); }, 20000);
+        return QTest::qWaitFor([this] { return !window->isBusy(); }, EVENT_BOUND);
     }
 
     template <typename T> T *find(const QString &name) const {
@@ -157,11 +160,12 @@ protected:
         return parts.join(u'.');
     }
 
-    /// The names of the fake world's interfaces that hold an IPv4 address, in table order.
+    /// The names of the fake world's interfaces that the list takes, in table order.
     QStringList qualifyingNames() const {
         QStringList names;
         for (const FakeInterface &row : world.interfaces()) {
-            if (!row.ipv4.isEmpty()) {
+            // Without an address, an interface qualifies while it is up with a link.
+            if (!row.ipv4.isEmpty() || row.up) {
                 names.append(row.name);
             }
         }
@@ -170,7 +174,7 @@ protected:
 
     /// Keeps the event loop going until the status line reads text, or five seconds passed.
     bool statusBecomes(const QString &text) const {
-        return QTest::qWaitFor([&] { return status() == text; }, 5000);
+        return QTest::qWaitFor([&] { return status() == text; }, EVENT_BOUND);
     }
 
     /// Where a widget sits in the window.
@@ -756,6 +760,44 @@ TEST_P(BesideLeaseFlows, LeaveTheInterfaceAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Adds, BesideLeaseFlows, testing::ValuesIn(BESIDE_LEASE_FLOWS),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An access point without a DHCP server: eth0 is up with a link but holds no IPv4 address.
+TEST_F(WindowTest, AnInterfaceWithoutAddressIsListedAndLeftAsFoundAfterItsAdd) {
+    QList<FakeInterface> interfaces = ACTION_WORLD;
+    interfaces[0].ipv4.clear();
+    interfaces[0].dhcp = true;
+    open(interfaces);
+    const QString waiting = "eth0 ( no IPv4 address yet )  [DHCP] ";
+    ASSERT_EQ(entryTexts().at(0), waiting);
+    EXPECT_EQ(window->var(), 1);
+
+    click("addButton");
+    EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0; it stays on DHCP.");
+    EXPECT_EQ(entryTexts().at(0), "eth0 ( 192.168.188.250 )  [DHCP] ");
+
+    click("deleteButton");
+    EXPECT_EQ(status(), "Deleted 192.168.188.250 from eth0, which is on DHCP only again.");
+    EXPECT_EQ(entryTexts().at(0), waiting);
+    EXPECT_EQ(world.find("eth0")->coexistence, false);
+}
+
+// A Windows without coexistence takes the adapter off DHCP on an add, and with it the
+// autoconfiguration address it had made while DHCP found no server.
+TEST_F(WindowTest, AnAutoconfigurationAddressLostOnAnAddIsNotPutBack) {
+    QList<FakeInterface> interfaces = ACTION_WORLD;
+    interfaces[0].ipv4 = {{"169.254.7.9", "255.255.0.0"}};
+    interfaces[0].dhcp = true;
+    interfaces[0].coexistence = {};
+    open(interfaces);
+    world.dropOnNextAdd("eth0", {"169.254.7.9"});
+
+    click("addButton");
+    EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0, which left DHCP: its "
+                        "automatic address 169.254.7.9 went and is not put back as static. Set "
+                        "DHCP returns eth0 to DHCP when you are done.");
+    EXPECT_EQ(world.addresses("eth0"), QStringList{"192.168.188.250"});
+    EXPECT_EQ(entryTexts().at(0), "eth0 ( 192.168.188.250 ) ");
+}
+
 TEST_F(WindowTest, SetDhcpThatCannotRemoveAnAddressBesideTheLeaseSaysSo) {
     QList<FakeInterface> interfaces = ACTION_WORLD;
     interfaces[0].dhcp = true;
@@ -886,14 +928,19 @@ const Refresh REFRESHES[] = {
      "New interfaces, eth1, eth2, are there: start the program again to pick one."},
     {"UnpluggedAdapterShowsNoAddresses",
      [](FakeNetsh &world) { world.removeInterface("eth0"); },
-     {"eth0 ( ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
+     {"eth0 ( no IPv4 address yet ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
      {true, true, false}},
     {"InterfaceLosingItsAddressShiftsNoOtherEntry",
      [](FakeNetsh &world) {
          world.find("wlan0")->ipv4.clear();
          world.find("wlan0")->up = false;
      },
-     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( ) ", "usb0 ( 172.16.0.2 ) "},
+     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( no IPv4 address yet ) ", "usb0 ( 172.16.0.2 ) "},
+     {true, true, false}},
+    // Up with a link, it stays listed and can be picked, for Add IP.
+    {"InterfaceLosingItsOnlyAddressKeepsItsEntry",
+     [](FakeNetsh &world) { world.find("wlan0")->ipv4.clear(); },
+     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( no IPv4 address yet ) ", "usb0 ( 172.16.0.2 ) "},
      {true, true, false}},
 };
 
@@ -923,10 +970,10 @@ TEST_P(Refreshes, FollowTheSystemWithoutAClick) {
     c.change(world);
 
     world.announceChange();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.commands().isEmpty(); }, 1000))
-        << "no refresh within a second of the change";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.commands().isEmpty(); }, EVENT_BOUND))
+        << "no refresh after the change";
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return entryTexts() == c.entries && entryStates() == c.enabled; }, 1000));
+        [&] { return entryTexts() == c.entries && entryStates() == c.enabled; }, EVENT_BOUND));
     QTest::qWait(SETTLE);
 
     EXPECT_EQ(world.commands(), withProbes({}, qualifyingNames()));
@@ -941,18 +988,24 @@ INSTANTIATE_TEST_SUITE_P(Clicks, Refreshes, testing::ValuesIn(REFRESHES),
 
 TEST_F(WindowTest, BurstOfChangesGivesOneRefresh) {
     open(REFRESH_WORLD);
+    // Told before the window handles any of them: all of them within one burst, however slow
+    // the machine.
     for (int i = 1; i <= 5; ++i) {
         world.find("eth0")->ipv4.append(
             FakeAddress{QStringLiteral("10.9.9.%1").arg(i), "255.0.0.0"});
         world.announceChange();
-        QTest::qWait(20);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.commands().isEmpty(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return entryTexts().at(0) ==
+                   "eth0 ( 10.1.2.3 10.9.9.1 10.9.9.2 10.9.9.3 10.9.9.4 10.9.9.5 ) ";
+        },
+        EVENT_BOUND));
+    // Time for a second refresh, were there one.
     QTest::qWait(3 * SETTLE);
 
     EXPECT_EQ(world.commands(), withProbes({}, qualifyingNames()));
-    EXPECT_EQ(entryTexts().at(0),
-              "eth0 ( 10.1.2.3 10.9.9.1 10.9.9.2 10.9.9.3 10.9.9.4 10.9.9.5 ) ");
+    EXPECT_EQ(world.queryCount(), 1) << "one reading of the interfaces";
 }
 
 TEST_F(WindowTest, QuietSystemCostsNoReadingAndNoProbe) {
@@ -964,6 +1017,8 @@ TEST_F(WindowTest, QuietSystemCostsNoReadingAndNoProbe) {
     // A notification of something the list does not show is read once and probed never.
     world.find("eth0")->otherRecords.append({netconfig::AddressFamily::IPv6, "fe80::1", "ffff::"});
     world.announceChange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.queryCount() == 1; }, EVENT_BOUND));
+    // Time for a probe, were there one.
     QTest::qWait(2 * SETTLE);
     EXPECT_EQ(world.queryCount(), 1);
     EXPECT_TRUE(world.commands().isEmpty());
@@ -981,7 +1036,7 @@ TEST_F(WindowTest, NewInterfaceIsNamedOnce) {
     world.find("eth1")->ipv4.append(FakeAddress{"10.6.6.6", "255.0.0.0"});
     world.find("eth0")->up = false;
     world.announceChange();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !entryStates().at(0); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !entryStates().at(0); }, EVENT_BOUND));
     EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
     EXPECT_EQ(entries().size(), REFRESH_WORLD.size());
 }
@@ -1188,7 +1243,7 @@ protected:
         host.probeAddress = slow.probe();
         open({PC0}, host);
         click("launchButton");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.inside.load(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.inside.load(); }, EVENT_BOUND));
     }
 
     SlowProbe slow;
@@ -1208,7 +1263,7 @@ TEST_F(SlowCheck, TheWindowKeepsWorkingWhileItRuns) {
 
     // The late outcome does not overwrite what was reported after it started.
     slow.release.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.ended == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.ended == 1; }, EVENT_BOUND));
     QTest::qWait(100);
     EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
 
@@ -1255,7 +1310,7 @@ protected:
         open({PC0}, host);
         world.accessPoint() = {.address = AP};
         click("launchButton");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return held.inside.load(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.inside.load(); }, EVENT_BOUND));
     }
 
     SlowSearch held;
@@ -1266,7 +1321,7 @@ TEST_F(HeldSearch, ALateFindGivesWayToANewerAction) {
     EXPECT_EQ(launched, QStringList{AP}) << "opened at once, before the search ends";
     click("refreshButton");
     held.released = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, EVENT_BOUND));
     QTest::qWait(100);
     EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
     EXPECT_EQ(dottedFields("apIpEntry_"), AP) << "the late find fills nothing in";
@@ -1275,7 +1330,7 @@ TEST_F(HeldSearch, ALateFindGivesWayToANewerAction) {
 TEST_F(HeldSearch, ClosingTheWindowEndsItAtOnce) {
     ASSERT_NO_FATAL_FAILURE(startSearch());
     window->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, EVENT_BOUND));
     EXPECT_TRUE(held.stopped);
     window.reset();
 }
@@ -1356,7 +1411,7 @@ protected:
 
     /// Waits until every probe started so far has reached the test, then answers them all.
     void releaseProbes(qsizetype started) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == started; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == started; }, EVENT_BOUND));
         const QList<std::function<void()>> answers = std::exchange(heldProbes, {});
         for (const std::function<void()> &answer : answers) {
             answer();
@@ -1385,10 +1440,11 @@ protected:
         EventCounter counter;
         window->installEventFilter(&counter);
         window->update();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000)) << "no repaint";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, EVENT_BOUND))
+            << "no repaint";
         const QPoint target = window->pos() + QPoint(40, 30);
         window->move(target);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.moves > 0; }, 5000)) << "no move";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.moves > 0; }, EVENT_BOUND)) << "no move";
         EXPECT_EQ(window->pos(), target);
         window->removeEventFilter(&counter);
     }
@@ -1476,14 +1532,15 @@ TEST_P(SlowActions, WindowStaysResponsiveAndTheResultStillLands) {
     click(QStringLiteral("radioButton_%1").arg(c.pick));
 
     press(c.button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, EVENT_BOUND));
     expectResponsive();
     expectBusyWith(c.running);
     EXPECT_EQ(entryTexts(), ENTRIES_AT_START);
 
     gate.open();
     // The command's refresh probes every interface, all at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, EVENT_BOUND));
     expectBusyWith(c.running);
     releaseProbes(ACTION_NAMES.size());
     ASSERT_TRUE(waitUntilIdle());
@@ -1500,14 +1557,15 @@ INSTANTIATE_TEST_SUITE_P(Held, SlowActions, testing::ValuesIn(SLOW_ACTIONS),
 TEST_F(SlowNetsh, EnterStartsNothingWhileBusy) {
     openSlow(ACTION_WORLD);
     enter("localIpEntry_1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, EVENT_BOUND));
     enter("localIpEntry_1");
     enter("localMaskEntry_1");
     QTest::qWait(20);
     EXPECT_EQ(gate.arrived(), 1) << "a second add started";
 
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, EVENT_BOUND));
     releaseProbes(ACTION_NAMES.size());
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(
@@ -1545,7 +1603,7 @@ TEST_F(SlowNetsh, ListShowsBeforeTheProbesAnswerAndGetsItsMarksAfter) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     EXPECT_EQ(entryTexts(), (QStringList{"eth0 ( 10.1.2.3 ) ", "wlan0 ( 192.168.1.20 ) "}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == 2; }, EVENT_BOUND));
     expectResponsive();
     expectBusyWith("Asking netsh which interfaces use DHCP...");
 
@@ -1562,14 +1620,14 @@ TEST_F(SlowNetsh, ClosingDuringAnAddWaitsUntilItsLostAddressesAreBack) {
     world.dropOnNextAdd("eth0", {"10.1.2.3"});
 
     press("addButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, EVENT_BOUND));
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(status(), "The window closes as soon as netsh has finished...");
     expectResponsive();
 
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, EVENT_BOUND));
     EXPECT_EQ(world.commands(),
               (QList<QStringList>{addAddressCommand("eth0", "192.168.188.250", "255.255.255.0"),
                                   addAddressCommand("eth0", "10.1.2.3", "255.255.255.0")}));
@@ -1580,7 +1638,7 @@ TEST_F(SlowNetsh, ClosingDuringAnAddWaitsUntilItsLostAddressesAreBack) {
 TEST_F(SlowNetsh, NoRefreshFollowsAChangeDuringACommandButOneFollowsIt) {
     openSlow(ACTION_WORLD);
     press("addButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, EVENT_BOUND));
     // Read by the command's own refresh.
     world.find("wlan0")->up = false;
     world.announceChange();
@@ -1588,7 +1646,8 @@ TEST_F(SlowNetsh, NoRefreshFollowsAChangeDuringACommandButOneFollowsIt) {
     EXPECT_EQ(world.commands(), QList<QStringList>{}) << "a refresh ran beside the command";
 
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, EVENT_BOUND));
     // Comes after the command's reading.
     world.find("wlan0")->up = true;
     world.announceChange();
@@ -1599,10 +1658,15 @@ TEST_F(SlowNetsh, NoRefreshFollowsAChangeDuringACommandButOneFollowsIt) {
     EXPECT_EQ(entryStates(), (QList<bool>{true, false}));
     EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0.");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == 2 * ACTION_NAMES.size(); }, 1000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probesStarted() == 2 * ACTION_NAMES.size(); }, EVENT_BOUND))
         << "no refresh after the command";
     releaseProbes(ACTION_NAMES.size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entryStates() == QList<bool>{true, true}; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return entryStates() == QList<bool>{true, true};
+        },
+        EVENT_BOUND));
     QTest::qWait(2 * SETTLE);
     EXPECT_EQ(probesStarted(), 2 * ACTION_NAMES.size()) << "more than one refresh after it";
     EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0.");
@@ -1613,7 +1677,7 @@ TEST_F(SlowNetsh, ClickOvertakesARefreshAfterAChange) {
     openSlow(REFRESH_WORLD);
     world.find("usb0")->up = true;
     world.announceChange();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 3; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 3; }, EVENT_BOUND));
     EXPECT_FALSE(window->isBusy());
     expectIdle();
 
@@ -1621,7 +1685,7 @@ TEST_F(SlowNetsh, ClickOvertakesARefreshAfterAChange) {
     press("refreshButton");
     expectBusyWith("Refreshing the list of network interfaces...");
     // The click's answers first; the earlier round's come late and find their probes gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 6; }, EVENT_BOUND));
     const QList<std::function<void()>> answers = std::exchange(heldProbes, {});
     for (const qsizetype i : {3, 4, 5, 0, 1, 2}) {
         answers.at(i)();
@@ -1638,7 +1702,7 @@ TEST_F(SlowNetsh, ClosingDuringARefreshEndsItsProbesAtOnce) {
     openSlow(REFRESH_WORLD);
 
     press("refreshButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 3; }, EVENT_BOUND));
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->isBusy());

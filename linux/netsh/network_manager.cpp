@@ -42,6 +42,7 @@ constexpr auto settle_quiet = 30ms;
 // An activation asks for the lease again, which a server answers within a second or two.
 constexpr auto settle_limit = 10s;
 constexpr auto lease_wait = 5s;
+constexpr int follow_looks = 20;
 
 bool shows(const std::vector<interface_address> &addresses, ipv4_address address) {
     return std::any_of(addresses.begin(), addresses.end(),
@@ -225,29 +226,34 @@ private:
         return starting_point{std::move(*held), std::move(*settings), std::move(*profile)};
     }
 
-    /// Takes the profile active on the device now, where there is one.
+    /// Takes the profile active on the device now, where there is one. NM drops an activation
+    /// it has replaced a moment after the new one starts: one that goes while it is read is
+    /// looked up again.
     result<> follow_active() {
-        const auto active =
-            bus_.text_property(nm_name, device_, device_interface, "ActiveConnection", "o");
-        if (!active) {
-            return active.error();
+        for (int look = 0;; ++look) {
+            const auto active =
+                bus_.text_property(nm_name, device_, device_interface, "ActiveConnection", "o");
+            if (!active) {
+                return active.error();
+            }
+            if (*active == "/") {
+                active_ = false;
+                return {};
+            }
+            auto settings =
+                bus_.text_property(nm_name, *active, active_interface, "Connection", "o");
+            auto uuid = bus_.text_property(nm_name, *active, active_interface, "Uuid", "s");
+            if (settings && uuid) {
+                settings_ = std::move(*settings);
+                uuid_ = std::move(*uuid);
+                active_ = true;
+                return {};
+            }
+            if (look == follow_looks) {
+                return settings ? uuid.error() : settings.error();
+            }
+            std::this_thread::sleep_for(100ms);
         }
-        if (*active == "/") {
-            active_ = false;
-            return {};
-        }
-        auto settings = bus_.text_property(nm_name, *active, active_interface, "Connection", "o");
-        if (!settings) {
-            return settings.error();
-        }
-        auto uuid = bus_.text_property(nm_name, *active, active_interface, "Uuid", "s");
-        if (!uuid) {
-            return uuid.error();
-        }
-        settings_ = std::move(*settings);
-        uuid_ = std::move(*uuid);
-        active_ = true;
-        return {};
     }
 
     /// Puts the profile after into effect: in netsh's own profile while anything of netsh's

@@ -958,7 +958,7 @@ protected:
             std::make_unique<rig::Rig>(rig::Options{.networkManager = true,
                                                     .networkManagerDesktopProfile = true,
                                                     .networkManagerDhcpTimeout = shortDhcpTimeout,
-                                                    .accessPointServesDhcp = false});
+                                                    .apDhcpServer = false});
     }
     void TearDown() override {
         if (HasFailure() && rig_) {

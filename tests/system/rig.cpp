@@ -296,7 +296,7 @@ Rig::Rig(Options options) {
             runScript({"down", id_});
             throw std::runtime_error(failure("up " + id_, up));
         }
-        if (!options.accessPointServesDhcp) {
+        if (!options.apDhcpServer) {
             const Outcome stopped = runScript({"stop-dhcp", id_});
             if (stopped.status != 0) {
                 runScript({"down", id_});
@@ -321,7 +321,11 @@ Rig::Rig(Options options) {
             }
         }
         if (options.systemdNetworkd) {
-            const Outcome networkd = runScript({"networkd", id_});
+            std::vector<std::string> arguments{"networkd", id_};
+            if (options.networkdByDhcp) {
+                arguments.emplace_back("dhcp");
+            }
+            const Outcome networkd = runScript(arguments);
             if (networkd.status != 0) {
                 runScript({"down", id_});
                 throw std::runtime_error(failure("networkd " + id_, networkd));

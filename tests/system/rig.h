@@ -40,10 +40,13 @@ struct Options {
     bool networkManagerDesktopProfile = false;
     /// With that profile: its ipv4.dhcp-timeout in seconds; 0 leaves NM's default.
     int networkManagerDhcpTimeout = 0;
-    /// false: the access point runs no DHCP server from the start, as a new or reset one.
-    bool accessPointServesDhcp = true;
     /// Instead of NM: systemd-networkd on the rig's own bus, giving pc0 192.168.188.9/24.
     bool systemdNetworkd = false;
+    /// With systemdNetworkd: networkd runs pc0 by DHCP=yes instead.
+    bool networkdByDhcp = false;
+    /// false: the AP runs no DHCP server, as a new or reset access point; ended before anything
+    /// in the pc namespace starts.
+    bool apDhcpServer = true;
 };
 
 class Rig {

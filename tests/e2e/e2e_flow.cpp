@@ -4,6 +4,7 @@
 #include "netconfig.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +35,11 @@ bool matches(const QString &pattern, const QString &text) {
 // Waits, keeping the event loop going, until condition holds or the time is up.
 bool waitFor(const std::function<bool()> &condition, int seconds) {
     return QTest::qWaitFor(condition, seconds * 1000);
+}
+
+// A caption whose field is valid keeps the palette's own text colour.
+QColor textColour() {
+    return QApplication::palette().color(QPalette::WindowText);
 }
 
 QByteArray readAll(const QString &path) {
@@ -160,8 +166,8 @@ void runTypicalRequest(const World &world) {
     // 2. Add IP with the defaults: the static address joins the lease, and the interface stays
     // on DHCP with coexistence on.
     window.click("addButton");
-    EXPECT_EQ(window.colour("localIpLabel"), QColor(Qt::black));
-    EXPECT_EQ(window.colour("localMaskLabel"), QColor(Qt::black));
+    EXPECT_EQ(window.colour("localIpLabel"), textColour());
+    EXPECT_EQ(window.colour("localMaskLabel"), textColour());
     EXPECT_TRUE(window.entry().contains(" 192.168.188.250 ")) << window.entry().toStdString();
     EXPECT_TRUE(window.entry().contains(" " + lease + " ")) << window.entry().toStdString();
     EXPECT_TRUE(window.entry().endsWith(netconfig::DHCP_MARK)) << window.entry().toStdString();
@@ -172,7 +178,7 @@ void runTypicalRequest(const World &world) {
 
     // 3. Connect to AP: the browser is handed the page and fetches it from the access point.
     window.click("launchButton");
-    EXPECT_EQ(window.colour("apIpLabel"), QColor(Qt::black));
+    EXPECT_EQ(window.colour("apIpLabel"), textColour());
     const QString given = QDir(world.browserHome).filePath("given");
     ASSERT_TRUE(waitFor([&] { return QFile::exists(given); }, 20)) << "the browser never ran";
     EXPECT_EQ(readAll(given), "http://192.168.188.253/");

@@ -11,11 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -186,6 +188,10 @@ struct WithoutServerScene {
     e2e::WithoutServer expected;
 };
 
+bool noIpv4Address(const std::vector<std::string> &addresses) {
+    return addresses.empty();
+}
+
 void PrintTo(const WithoutServerScene &scene, std::ostream *os) {
     *os << scene.name;
 }
@@ -205,6 +211,18 @@ const WithoutServerScene WITHOUT_SERVER_SCENES[] = {
       "Added 192.168.188.250/255.255.255.0 to pc0; it stays on DHCP.", false,
       "Deleted 192.168.188.250 from pc0, which is on DHCP only again.",
       "pc0 is on DHCP only again: removed 192.168.188.250.", onlyLinkLocal}},
+    // The window opens once NM's first attempt has failed at its DHCP timeout, shortened in
+    // the profile, and NM tries again.
+    {"network_manager_across_its_dhcp_timeout",
+     {.networkManager = true,
+      .networkManagerDesktopProfile = true,
+      .networkManagerDhcpTimeout = 8,
+      .apDhcpServer = false},
+     false,
+     {NO_ADDRESS_ENTRY + R"( \[DHCP\] )",
+      "Added 192.168.188.250/255.255.255.0 to pc0; it stays on DHCP.", false,
+      "Deleted 192.168.188.250 from pc0, which is on DHCP only again.",
+      "pc0 is on DHCP only again: removed 192.168.188.250.", noIpv4Address}},
     {"systemd_networkd_dhcp",
      {.systemdNetworkd = true, .networkdByDhcp = true, .apDhcpServer = false},
      false,
@@ -227,8 +245,27 @@ TEST_P(EndToEndWithoutServer, ListedAddIpConnectToApAndSetDhcp) {
     if (scene.netshClientWaits) {
         ASSERT_TRUE(netconfig::enableDHCP(netconfig::systemHost(), "pc0").ok);
     }
+    const auto nmFailedOnce = [&] {
+        return rig_->networkManagerLog().find("(pc0): state change: ip-config -> failed") !=
+               std::string::npos;
+    };
+    if (scene.options.networkManager) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!nmFailedOnce() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(nmFailedOnce()) << "NM did not reach its DHCP timeout";
+    }
     e2e::runJobWithoutDhcpServer(world(), scene.expected);
-    if (!scene.options.systemdNetworkd) {
+    if (scene.options.networkManager) {
+        // NM's own profile is active or activating again, and no profile of netsh's is left.
+        const rig::RunResult active =
+            rig_->runInPc({"nmcli", "-g", "GENERAL.CONNECTION", "device", "show", "pc0"});
+        EXPECT_EQ(active.output, "Wired pc0\n");
+        EXPECT_EQ(rig_->runInPc({"nmcli", "-g", "NAME", "connection", "show"})
+                      .output.find("Maro AP Configurator"),
+                  std::string::npos);
+    } else if (!scene.options.systemdNetworkd) {
         EXPECT_TRUE(netshClientRuns()) << "DHCP is not trying again";
     }
 }

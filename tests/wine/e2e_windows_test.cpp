@@ -71,10 +71,11 @@ TEST(WindowsEndToEnd, TheWholeJobOnTheRigsInterfacesOnly) {
     ASSERT_FALSE(world().browserHome.isEmpty()) << "MARO_E2E_BROWSER_HOME is not set";
     e2e::runTypicalRequest(world());
 
-    // Wine answered from the namespace this runs in, not from the host's.
+    // Wine answered from the namespace this runs in, not from the host's: pé1's peer has a link
+    // and no address, which is listed too.
     QStringList names = netconfig::getNetInterfacesNames(netconfig::systemHost());
     names.sort();
-    EXPECT_EQ(names, (QStringList{"pc0", "pé1"}));
+    EXPECT_EQ(names, (QStringList{"pc0", "pé1", "pépeer"}));
 
     e2e::typeAnAddressAndEnter(world());
 

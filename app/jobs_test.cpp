@@ -92,12 +92,12 @@ TEST_F(JobsTest, ACommandRunsOffTheEventThreadThenARefreshAndItsReport) {
                    ? QStringLiteral("Added.")
                    : QStringLiteral("Failed.");
     }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 20000));
 
     // The event loop goes on while the command is held, and nothing else starts.
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 20000));
     EXPECT_NE(commandThread.load(), QThread::currentThread());
     EXPECT_TRUE(jobs->isBusy());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
@@ -194,7 +194,7 @@ TEST_F(JobsTest, ACheckHandsItsResultOverUnlessSomethingNewerWasSaid) {
     const auto deliver = [&delivered](const QString &found) { delivered.append(found); };
 
     jobs->check([] { return QStringLiteral("first"); }, deliver);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 20000));
     EXPECT_EQ(delivered, QStringList{"first"});
 
     // A held check: its result comes after a newer report and is dropped.
@@ -209,13 +209,13 @@ TEST_F(JobsTest, ACheckHandsItsResultOverUnlessSomethingNewerWasSaid) {
         deliver);
     jobs->report("newer");
     held->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended->load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended->load(); }, 20000));
     QTest::qWait(50);
     EXPECT_EQ(delivered, QStringList{"first"});
 
     // A failing check says what went wrong instead.
     jobs->check([]() -> QString { throw std::runtime_error("no socket"); }, deliver);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return said.last() != "newer"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said.last() != "newer"; }, 20000));
     EXPECT_EQ(said.last(), "Unexpected error: no socket");
     EXPECT_EQ(delivered, QStringList{"first"});
     EXPECT_TRUE(busyChanges.isEmpty()) << "a check is no job";
@@ -234,7 +234,7 @@ TEST_F(JobsTest, TheJobsWaitForARunningCheckWhenDestroyed) {
             return 0;
         },
         [](int) {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inCheck->load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inCheck->load(); }, 20000));
     jobs.reset();
     EXPECT_TRUE(ended->load());
 }
@@ -260,7 +260,7 @@ TEST_F(JobsTest, ACloseDuringACommandWaitsForItsEndAndSkipsTheRefresh) {
         host.runCommand(addAddressCommand("eth0", "192.168.188.250", "255.255.255.0"));
         return QStringLiteral("Added.");
     }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 20000));
     EXPECT_FALSE(jobs->requestClose());
     EXPECT_FALSE(jobs->closing().stop_requested()) << "the window stays until the command ends";
     EXPECT_TRUE(jobs->isBusy());
@@ -268,7 +268,7 @@ TEST_F(JobsTest, ACloseDuringACommandWaitsForItsEndAndSkipsTheRefresh) {
     EXPECT_EQ(closesReady, 0);
 
     release.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closesReady == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closesReady == 1; }, 20000));
     EXPECT_FALSE(jobs->isBusy());
     EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", "192.168.188.250"}));
     EXPECT_EQ(world.queryCount(), 0);

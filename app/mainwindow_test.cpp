@@ -44,6 +44,9 @@ const QColor RED(Qt::red);
 
 // Longer than the window waits for a burst of changes to pass.
 constexpr int SETTLE = 300;
+/// How long a test waits at most for something the window is to do: far beyond what it takes,
+/// so that only a fault, never a busy machine, runs it out.
+constexpr int EVENT_BOUND = 20000;
 
 QList<QStringList> withProbes(QList<QStringList> commands, const QStringList &names) {
     for (const QString &name : names) {
@@ -72,7 +75,7 @@ protected:
 
     /// Runs the event loop until the window has finished what it runs.
     bool waitUntilIdle() const {
-        return QTest::qWaitFor([this] { return !window->isBusy(); }, 20000);
+        return QTest::qWaitFor([this] { return !window->isBusy(); }, EVENT_BOUND);
     }
 
     template <typename T> T *find(const QString &name) const {
@@ -170,7 +173,7 @@ protected:
 
     /// Keeps the event loop going until the status line reads text, or five seconds passed.
     bool statusBecomes(const QString &text) const {
-        return QTest::qWaitFor([&] { return status() == text; }, 5000);
+        return QTest::qWaitFor([&] { return status() == text; }, EVENT_BOUND);
     }
 
     /// Where a widget sits in the window.
@@ -979,10 +982,10 @@ TEST_P(Refreshes, FollowTheSystemWithoutAClick) {
     c.change(world);
 
     world.announceChange();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.commands().isEmpty(); }, 1000))
-        << "no refresh within a second of the change";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.commands().isEmpty(); }, EVENT_BOUND))
+        << "no refresh after the change";
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return entryTexts() == c.entries && entryStates() == c.enabled; }, 1000));
+        [&] { return entryTexts() == c.entries && entryStates() == c.enabled; }, EVENT_BOUND));
     QTest::qWait(SETTLE);
 
     EXPECT_EQ(world.commands(), withProbes({}, qualifyingNames()));
@@ -997,18 +1000,24 @@ INSTANTIATE_TEST_SUITE_P(Clicks, Refreshes, testing::ValuesIn(REFRESHES),
 
 TEST_F(WindowTest, BurstOfChangesGivesOneRefresh) {
     open(REFRESH_WORLD);
+    // Told before the window handles any of them: all of them within one burst, however slow
+    // the machine.
     for (int i = 1; i <= 5; ++i) {
         world.find("eth0")->ipv4.append(
             FakeAddress{QStringLiteral("10.9.9.%1").arg(i), "255.0.0.0"});
         world.announceChange();
-        QTest::qWait(20);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.commands().isEmpty(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return entryTexts().at(0) ==
+                   "eth0 ( 10.1.2.3 10.9.9.1 10.9.9.2 10.9.9.3 10.9.9.4 10.9.9.5 ) ";
+        },
+        EVENT_BOUND));
+    // Time for a second refresh, were there one.
     QTest::qWait(3 * SETTLE);
 
     EXPECT_EQ(world.commands(), withProbes({}, qualifyingNames()));
-    EXPECT_EQ(entryTexts().at(0),
-              "eth0 ( 10.1.2.3 10.9.9.1 10.9.9.2 10.9.9.3 10.9.9.4 10.9.9.5 ) ");
+    EXPECT_EQ(world.queryCount(), 1) << "one reading of the interfaces";
 }
 
 TEST_F(WindowTest, QuietSystemCostsNoReadingAndNoProbe) {
@@ -1020,6 +1029,8 @@ TEST_F(WindowTest, QuietSystemCostsNoReadingAndNoProbe) {
     // A notification of something the list does not show is read once and probed never.
     world.find("eth0")->otherRecords.append({netconfig::AddressFamily::IPv6, "fe80::1", "ffff::"});
     world.announceChange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.queryCount() == 1; }, EVENT_BOUND));
+    // Time for a probe, were there one.
     QTest::qWait(2 * SETTLE);
     EXPECT_EQ(world.queryCount(), 1);
     EXPECT_TRUE(world.commands().isEmpty());
@@ -1037,7 +1048,7 @@ TEST_F(WindowTest, NewInterfaceIsNamedOnce) {
     world.find("eth1")->ipv4.append(FakeAddress{"10.6.6.6", "255.0.0.0"});
     world.find("eth0")->up = false;
     world.announceChange();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !entryStates().at(0); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !entryStates().at(0); }, EVENT_BOUND));
     EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
     EXPECT_EQ(entries().size(), REFRESH_WORLD.size());
 }
@@ -1244,7 +1255,7 @@ protected:
         host.probeAddress = slow.probe();
         open({PC0}, host);
         click("launchButton");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.inside.load(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.inside.load(); }, EVENT_BOUND));
     }
 
     SlowProbe slow;
@@ -1264,7 +1275,7 @@ TEST_F(SlowCheck, TheWindowKeepsWorkingWhileItRuns) {
 
     // The late outcome does not overwrite what was reported after it started.
     slow.release.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.ended == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.ended == 1; }, EVENT_BOUND));
     QTest::qWait(100);
     EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
 
@@ -1311,7 +1322,7 @@ protected:
         open({PC0}, host);
         world.accessPoint() = {.address = AP};
         click("launchButton");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return held.inside.load(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.inside.load(); }, EVENT_BOUND));
     }
 
     SlowSearch held;
@@ -1322,7 +1333,7 @@ TEST_F(HeldSearch, ALateFindGivesWayToANewerAction) {
     EXPECT_EQ(launched, QStringList{AP}) << "opened at once, before the search ends";
     click("refreshButton");
     held.released = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, EVENT_BOUND));
     QTest::qWait(100);
     EXPECT_EQ(status(), "Refreshed the list of network interfaces.");
     EXPECT_EQ(dottedFields("apIpEntry_"), AP) << "the late find fills nothing in";
@@ -1331,7 +1342,7 @@ TEST_F(HeldSearch, ALateFindGivesWayToANewerAction) {
 TEST_F(HeldSearch, ClosingTheWindowEndsItAtOnce) {
     ASSERT_NO_FATAL_FAILURE(startSearch());
     window->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !held.inside; }, EVENT_BOUND));
     EXPECT_TRUE(held.stopped);
     window.reset();
 }
@@ -1412,7 +1423,7 @@ protected:
 
     /// Waits until every probe started so far has reached the test, then answers them all.
     void releaseProbes(qsizetype started) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == started; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == started; }, EVENT_BOUND));
         const QList<std::function<void()>> answers = std::exchange(heldProbes, {});
         for (const std::function<void()> &answer : answers) {
             answer();
@@ -1441,10 +1452,11 @@ protected:
         EventCounter counter;
         window->installEventFilter(&counter);
         window->update();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000)) << "no repaint";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, EVENT_BOUND))
+            << "no repaint";
         const QPoint target = window->pos() + QPoint(40, 30);
         window->move(target);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.moves > 0; }, 5000)) << "no move";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.moves > 0; }, EVENT_BOUND)) << "no move";
         EXPECT_EQ(window->pos(), target);
         window->removeEventFilter(&counter);
     }
@@ -1532,14 +1544,15 @@ TEST_P(SlowActions, WindowStaysResponsiveAndTheResultStillLands) {
     click(QStringLiteral("radioButton_%1").arg(c.pick));
 
     press(c.button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, EVENT_BOUND));
     expectResponsive();
     expectBusyWith(c.running);
     EXPECT_EQ(entryTexts(), ENTRIES_AT_START);
 
     gate.open();
     // The command's refresh probes every interface, all at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, EVENT_BOUND));
     expectBusyWith(c.running);
     releaseProbes(ACTION_NAMES.size());
     ASSERT_TRUE(waitUntilIdle());
@@ -1556,14 +1569,15 @@ INSTANTIATE_TEST_SUITE_P(Held, SlowActions, testing::ValuesIn(SLOW_ACTIONS),
 TEST_F(SlowNetsh, EnterStartsNothingWhileBusy) {
     openSlow(ACTION_WORLD);
     enter("localIpEntry_1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, EVENT_BOUND));
     enter("localIpEntry_1");
     enter("localMaskEntry_1");
     QTest::qWait(20);
     EXPECT_EQ(gate.arrived(), 1) << "a second add started";
 
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, EVENT_BOUND));
     releaseProbes(ACTION_NAMES.size());
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(
@@ -1601,7 +1615,7 @@ TEST_F(SlowNetsh, ListShowsBeforeTheProbesAnswerAndGetsItsMarksAfter) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     EXPECT_EQ(entryTexts(), (QStringList{"eth0 ( 10.1.2.3 ) ", "wlan0 ( 192.168.1.20 ) "}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == 2; }, EVENT_BOUND));
     expectResponsive();
     expectBusyWith("Asking netsh which interfaces use DHCP...");
 
@@ -1618,14 +1632,14 @@ TEST_F(SlowNetsh, ClosingDuringAnAddWaitsUntilItsLostAddressesAreBack) {
     world.dropOnNextAdd("eth0", {"10.1.2.3"});
 
     press("addButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, EVENT_BOUND));
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(status(), "The window closes as soon as netsh has finished...");
     expectResponsive();
 
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, EVENT_BOUND));
     EXPECT_EQ(world.commands(),
               (QList<QStringList>{addAddressCommand("eth0", "192.168.188.250", "255.255.255.0"),
                                   addAddressCommand("eth0", "10.1.2.3", "255.255.255.0")}));
@@ -1636,7 +1650,7 @@ TEST_F(SlowNetsh, ClosingDuringAnAddWaitsUntilItsLostAddressesAreBack) {
 TEST_F(SlowNetsh, NoRefreshFollowsAChangeDuringACommandButOneFollowsIt) {
     openSlow(ACTION_WORLD);
     press("addButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.arrived() == 1; }, EVENT_BOUND));
     // Read by the command's own refresh.
     world.find("wlan0")->up = false;
     world.announceChange();
@@ -1644,7 +1658,8 @@ TEST_F(SlowNetsh, NoRefreshFollowsAChangeDuringACommandButOneFollowsIt) {
     EXPECT_EQ(world.commands(), QList<QStringList>{}) << "a refresh ran beside the command";
 
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probesStarted() == ACTION_NAMES.size(); }, EVENT_BOUND));
     // Comes after the command's reading.
     world.find("wlan0")->up = true;
     world.announceChange();
@@ -1655,10 +1670,15 @@ TEST_F(SlowNetsh, NoRefreshFollowsAChangeDuringACommandButOneFollowsIt) {
     EXPECT_EQ(entryStates(), (QList<bool>{true, false}));
     EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0.");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probesStarted() == 2 * ACTION_NAMES.size(); }, 1000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probesStarted() == 2 * ACTION_NAMES.size(); }, EVENT_BOUND))
         << "no refresh after the command";
     releaseProbes(ACTION_NAMES.size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entryStates() == QList<bool>{true, true}; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return entryStates() == QList<bool>{true, true};
+        },
+        EVENT_BOUND));
     QTest::qWait(2 * SETTLE);
     EXPECT_EQ(probesStarted(), 2 * ACTION_NAMES.size()) << "more than one refresh after it";
     EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0.");
@@ -1669,7 +1689,7 @@ TEST_F(SlowNetsh, ClickOvertakesARefreshAfterAChange) {
     openSlow(REFRESH_WORLD);
     world.find("usb0")->up = true;
     world.announceChange();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 3; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 3; }, EVENT_BOUND));
     EXPECT_FALSE(window->isBusy());
     expectIdle();
 
@@ -1677,7 +1697,7 @@ TEST_F(SlowNetsh, ClickOvertakesARefreshAfterAChange) {
     press("refreshButton");
     expectBusyWith("Refreshing the list of network interfaces...");
     // The click's answers first; the earlier round's come late and find their probes gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 6; }, EVENT_BOUND));
     const QList<std::function<void()>> answers = std::exchange(heldProbes, {});
     for (const qsizetype i : {3, 4, 5, 0, 1, 2}) {
         answers.at(i)();
@@ -1694,7 +1714,7 @@ TEST_F(SlowNetsh, ClosingDuringARefreshEndsItsProbesAtOnce) {
     openSlow(REFRESH_WORLD);
 
     press("refreshButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldProbes.size() == 3; }, EVENT_BOUND));
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->isBusy());

@@ -163,6 +163,47 @@ QStringList child(const QStringList &arguments) {
     return QStringList{QStringLiteral(TESTCHILD_PATH)} + arguments;
 }
 
+using std::chrono_literals::operator""ms;
+
+/// The pid the hanging child wrote, or 0.
+long recordedPid(const QString &pidFile) {
+    QFile recorded(pidFile);
+    return recorded.open(QIODevice::ReadOnly) ? recorded.readAll().trimmed().toLong() : 0;
+}
+
+/// A time limit and the message of a run it ends.
+struct Limit {
+    std::chrono::milliseconds time;
+    QByteArray message;
+};
+
+const Limit LIMITS[] = {
+    {300ms, "The command did not finish within 0.3 s and was ended."},
+    {3000ms, "The command did not finish within 3 s and was ended."},
+    {30000ms, "The command did not finish within 30 s and was ended."},
+};
+
+/// Runs a command that starts a child which writes its pid to pidFile and never ends, under
+/// each limit of LIMITS in turn, until the child had written its pid when the limit ended it:
+/// a busy machine can take longer than a short limit just to start a program, and a child ended
+/// before it ran shows nothing of how the limit ends it. Every run must end with its limit's
+/// message. The pid, or 0.
+long pidEndedByTheLimit(
+    const std::function<std::optional<CommandResult>(const QString &pidFile, const Limit &limit)>
+        &run) {
+    QTemporaryDir scratch;
+    EXPECT_TRUE(scratch.isValid());
+    for (const Limit &limit : LIMITS) {
+        const QString pidFile = scratch.filePath(QString::number(limit.time.count()));
+        RecordLog::records().clear();
+        EXPECT_EQ(run(pidFile, limit), std::optional(CommandResult{false, limit.message}));
+        if (const long pid = recordedPid(pidFile); pid > 0) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
 TEST(SafeSubprocess, MissingProgramGivesTheSystemMessageAndOneOSErrorRecord) {
     RecordLog log;
     const CommandResult result = hostshell::safe_subprocess(QStringList{"/nonexistent/maro-tool"});
@@ -235,23 +276,19 @@ TEST(SafeSubprocess, CommandLineRunsThroughTheCommandInterpreter) {
 }
 
 TEST(SafeSubprocess, ChildOutlivingTheTimeLimitIsKilledAndReportedAsFailed) {
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QString pidFile = scratch.filePath("pid");
     RecordLog log;
-    const CommandResult result =
-        hostshell::safe_subprocess(child({"hang", pidFile}), std::chrono::milliseconds(300));
-
-    const QByteArray message = "The command did not finish within 0.3 s and was ended.";
-    EXPECT_EQ(result, (CommandResult{false, message}));
-    const QStringList errors = log.errors();
-    ASSERT_EQ(errors.size(), 3);
-    EXPECT_EQ(errors[0], "TimeoutExpired");
-    EXPECT_TRUE(errors[1].contains("hang")) << errors[1].toStdString();
-    EXPECT_EQ(errors[2], QString::fromUtf8(message));
-    QFile recorded(pidFile);
-    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    const long pid = recorded.readAll().trimmed().toLong();
+    const long pid = pidEndedByTheLimit([&log](const QString &pidFile, const Limit &limit) {
+        const CommandResult result =
+            hostshell::safe_subprocess(child({"hang", pidFile}), limit.time);
+        const QStringList errors = log.errors();
+        EXPECT_EQ(errors.size(), 3);
+        if (errors.size() == 3) {
+            EXPECT_EQ(errors[0], "TimeoutExpired");
+            EXPECT_TRUE(errors[1].contains("hang")) << errors[1].toStdString();
+            EXPECT_EQ(errors[2], QString::fromUtf8(limit.message));
+        }
+        return std::optional(result);
+    });
     ASSERT_GT(pid, 0);
     // Killed and reaped: not even a zombie keeps the pid.
     EXPECT_TRUE(processGone(pid)) << pid;
@@ -335,8 +372,6 @@ TEST(CallSubprocess, GivesOutputOrTheCommandFollowedByItsOutput) {
 
 // --- start_subprocess: the same run, answered through the event loop ---------------------------
 
-using std::chrono_literals::operator""ms;
-
 /// The event loop start_subprocess answers through; one for the whole test program.
 QCoreApplication &application() {
     static int argc = 1;
@@ -346,10 +381,19 @@ QCoreApplication &application() {
     return app;
 }
 
+/// When start_subprocess's limit starts to count, as the test sees it.
+enum class LimitCounts {
+    FromTheStart,
+    /// Only once the child has written a first line: until then no event, the limit's timer
+    /// among them, is handled.
+    OnceTheChildSpeaks,
+};
+
 /// Starts command and runs the event loop until its result arrives or wait has passed.
 std::optional<CommandResult> startAndWait(const QStringList &command,
                                           std::chrono::milliseconds limit,
-                                          std::chrono::milliseconds wait = 20000ms) {
+                                          std::chrono::milliseconds wait = 20000ms,
+                                          LimitCounts counts = LimitCounts::FromTheStart) {
     application();
     QObject context;
     QEventLoop loop;
@@ -358,6 +402,12 @@ std::optional<CommandResult> startAndWait(const QStringList &command,
         result = std::move(answer);
         loop.quit();
     });
+    if (counts == LimitCounts::OnceTheChildSpeaks) {
+        auto *process = context.findChild<QProcess *>();
+        if (process == nullptr || !process->waitForReadyRead(static_cast<int>(wait.count()))) {
+            return std::nullopt;
+        }
+    }
     QTimer::singleShot(wait, &loop, &QEventLoop::quit);
     loop.exec();
     return result;
@@ -440,12 +490,11 @@ TEST(StartSubprocessContext, DestroyingTheContextEndsTheChildAndDropsItsResult) 
 
 // --- The time limit ends everything the command has started -------------------------------
 
-/// One way of running a command that starts a child which never ends (and writes its pid to
-/// pidFile), under a time limit of 3 s, long enough for the grandchild to start and record itself
-/// before the limit ends it, even under Wine on a loaded machine; its result.
+/// One way of running, under a time limit, a command that starts a child which never ends and
+/// writes its pid to pidFile; its result.
 struct TreeRun {
     const char *name;
-    std::function<std::optional<CommandResult>(const QString &pidFile)> run;
+    std::function<std::optional<CommandResult>(const QString &pidFile, const Limit &limit)> run;
 };
 
 void PrintTo(const TreeRun &c, std::ostream *os) {
@@ -454,24 +503,22 @@ void PrintTo(const TreeRun &c, std::ostream *os) {
 
 const TreeRun TREE_RUNS[] = {
     {"CommandLine",
-     [](const QString &pidFile) {
-         return hostshell::safe_subprocess(lineStartingAChild(child({"hang", pidFile})), 3000ms);
+     [](const QString &pidFile, const Limit &limit) {
+         return std::optional(
+             hostshell::safe_subprocess(lineStartingAChild(child({"hang", pidFile})), limit.time));
      }},
     {"ArgumentList",
-     [](const QString &pidFile) {
-         return hostshell::safe_subprocess(child({"spawn", "hang", pidFile}), 3000ms);
+     [](const QString &pidFile, const Limit &limit) {
+         return std::optional(
+             hostshell::safe_subprocess(child({"spawn", "hang", pidFile}), limit.time));
      }},
     {"Started",
-     [](const QString &pidFile) {
-         return startAndWait(child({"spawn", "hang", pidFile}), 3000ms, 30000ms);
+     [](const QString &pidFile, const Limit &limit) {
+         // The grandchild says it hangs once its pid is written.
+         return startAndWait(child({"spawn", "hang", pidFile}), limit.time, 30000ms,
+                             LimitCounts::OnceTheChildSpeaks);
      }},
 };
-
-/// The pid the hanging child wrote, or 0.
-long recordedPid(const QString &pidFile) {
-    QFile recorded(pidFile);
-    return recorded.open(QIODevice::ReadOnly) ? recorded.readAll().trimmed().toLong() : 0;
-}
 
 /// Expects the process to end, as it has been killed (the system may take a moment to record
 /// it); one still running is ended here, so that a failure leaves nothing behind.
@@ -486,15 +533,7 @@ void expectEnded(long pid) {
 class TimeLimit : public testing::TestWithParam<TreeRun> {};
 
 TEST_P(TimeLimit, EndsTheProcessesTheChildHasStartedToo) {
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QString pidFile = scratch.filePath("pid");
-    const std::optional<CommandResult> result = GetParam().run(pidFile);
-
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(*result,
-              (CommandResult{false, "The command did not finish within 3 s and was ended."}));
-    const long pid = recordedPid(pidFile);
+    const long pid = pidEndedByTheLimit(GetParam().run);
     ASSERT_GT(pid, 0);
     expectEnded(pid);
 }
@@ -521,22 +560,24 @@ TEST(StartSubprocessContext, DestroyingTheContextEndsWhatTheChildHasStarted) {
     expectEnded(pid);
 }
 
-TEST(SafeSubprocess, ProcessInASessionOfItsOwnOutlivesTheTimeLimit) {
+TEST(StartSubprocessLimit, LeavesAProcessInASessionOfItsOwnRunning) {
     if (platform.windows) {
         GTEST_SKIP() << "POSIX sessions";
     }
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const QString pidFile = scratch.filePath("pid");
-    // As a command leaves a daemon behind: no longer part of the command that started it.
-    const CommandResult result = hostshell::safe_subprocess(
-        "setsid -f " + lineStartingAChild(child({"hang", pidFile})) + "; sleep 30", 300ms);
+    // As a command leaves a daemon behind: no longer part of the command that started it. The
+    // daemon says it hangs once it runs in its own session and its pid is written.
+    const QString line = "setsid -f " + lineStartingAChild(child({"hang", pidFile})) + "; sleep 30";
+    const std::optional<CommandResult> result =
+        startAndWait({"/bin/sh", "-c", line}, 300ms, 30000ms, LimitCounts::OnceTheChildSpeaks);
 
-    EXPECT_FALSE(result.ok);
     const long pid = recordedPid(pidFile);
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(processEnds(pid, 0ms)) << pid;
     endProcess(pid);
+    EXPECT_EQ(result, std::optional(CommandResult{false, LIMITS[0].message}));
 }
 
 // The runners start every child with the launch options subprocess_args states: a child shows

@@ -164,9 +164,9 @@ void Search::run(const std::stop_token &stop) {
     if (targets_.isEmpty() && !link_.canProbe()) {
         return;
     }
-    nextSend_ = Clock::now();
+    nextSend_ = link_.now();
     for (;;) {
-        Clock::time_point now = Clock::now();
+        Clock::time_point now = link_.now();
         if (now >= deadline_ || stop.stop_requested()) {
             return;
         }
@@ -179,7 +179,7 @@ void Search::run(const std::stop_token &stop) {
             until = std::min(until, nextSend_);
         }
         const QList<LinkEvent> events = link_.wait(until);
-        now = Clock::now();
+        now = link_.now();
         for (const LinkEvent &event : events) {
             take(event, now);
         }
@@ -321,7 +321,7 @@ QList<ApCandidate> Search::candidates() {
             found.append({ipv4Text(target.address), false});
         }
     }
-    const Clock::time_point end = Clock::now();
+    const Clock::time_point end = link_.now();
     for (const auto &[other, factoryDefault] : others_) {
         if (crowded_ && !factoryDefault) {
             continue;
@@ -411,7 +411,7 @@ QList<ApCandidate> searchAccessPoint(const InterfaceSnapshot &snapshot,
                                      const QString &interfaceName, const QString &apAddress,
                                      SearchLink &link, std::chrono::milliseconds budget,
                                      std::stop_token stop) {
-    Search search(link, Clock::now() + budget);
+    Search search(link, link.now() + budget);
     search.plan(snapshot, interfaceName, ipv4Value(apAddress).value_or(0));
     search.run(stop);
     if (stop.stop_requested()) {

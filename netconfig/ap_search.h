@@ -82,6 +82,10 @@ public:
     virtual void probe(quint32 address) = 0;
     /// What the link has said since the last call; waits until until at most for something.
     virtual QList<LinkEvent> wait(std::chrono::steady_clock::time_point until) = 0;
+    /// The time on the clock wait() goes by, which the search's budget and waits are counted on.
+    virtual std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::now();
+    }
     /// Which of addresses, asked and still undecided, have answered at the link layer.
     virtual QSet<quint32> answeredOnLink(const QList<quint32> &addresses) = 0;
 };

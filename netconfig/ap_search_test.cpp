@@ -2,8 +2,8 @@
 #include "ipv4_text.h"
 #include "test_printers.h"
 
+#include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace netconfig;
 using Clock = std::chrono::steady_clock;
@@ -149,7 +149,8 @@ constexpr int FLOOD_BATCH = 50;
 
 /// A link on which devices answer at once, as they are scripted; records what it is asked.
 /// Where it floods, each wait hears the next FLOOD_BATCH senders of the flood first, without
-/// waiting, until all of them have been heard.
+/// waiting, until all of them have been heard. Its clock moves only as the search waits, by as
+/// long as the search asks to wait, so that the search sees the same times on any machine.
 class ScriptedLink : public SearchLink {
 public:
     ScriptedLink(QList<FakeDevice> devices, bool probes, int flood = 0)
@@ -157,7 +158,7 @@ public:
 
     void ask(quint32, quint32 address) override {
         asked.append(address);
-        requests.append(Clock::now());
+        requests.append(now_);
         if (const FakeDevice *device = find(address); device && !device->silentPort) {
             events_.append(
                 {device->webServer ? LinkEvent::Kind::WebServer : LinkEvent::Kind::NoWebServer,
@@ -167,27 +168,29 @@ public:
     bool canProbe() const override { return probes_; }
     void probe(quint32 address) override {
         probed.append(address);
-        requests.append(Clock::now());
+        requests.append(now_);
         if (find(address) != nullptr) {
             events_.append({LinkEvent::Kind::Heard, address});
         }
     }
     QList<LinkEvent> wait(Clock::time_point until) override {
         if (!firstWait) {
-            firstWait = Clock::now();
+            firstWait = now_;
         }
         waits.append(until);
+        if (whileWaiting) {
+            whileWaiting();
+        }
         for (int i = 0; i < FLOOD_BATCH && floodLeft_ > 0; ++i) {
             events_.append({LinkEvent::Kind::Heard, flooder(floodHeard_++)});
             --floodLeft_;
         }
         if (events_.isEmpty()) {
-            std::this_thread::sleep_until(until);
+            now_ = std::max(now_, until);
         }
         // Only raw ARP hears an announcement.
         for (FakeDevice &device : devices_) {
-            if (probes_ && device.announcesAfter &&
-                Clock::now() >= *firstWait + *device.announcesAfter) {
+            if (probes_ && device.announcesAfter && now_ >= *firstWait + *device.announcesAfter) {
                 events_.append({LinkEvent::Kind::Heard, ip(device.address)});
                 device.announcesAfter.reset();
             }
@@ -203,12 +206,15 @@ public:
         }
         return answered;
     }
+    Clock::time_point now() const override { return now_; }
 
     QList<quint32> asked;
     QList<quint32> probed;
     QList<Clock::time_point> requests;
     QList<Clock::time_point> waits;
     std::optional<Clock::time_point> firstWait;
+    /// Called at every wait, before the link answers.
+    std::function<void()> whileWaiting;
 
 private:
     const FakeDevice *find(quint32 address) const {
@@ -225,6 +231,7 @@ private:
     int floodLeft_;
     int floodHeard_ = 0;
     QList<LinkEvent> events_;
+    Clock::time_point now_;
 };
 
 const QString AP = QStringLiteral("192.168.188.253");
@@ -434,9 +441,9 @@ TEST(SearchAsks, NothingForAnInterfaceThatIsGone) {
 TEST(SearchBudget, ASilentLinkIsAskedUntilTheBudgetEndsAndNoLonger) {
     ScriptedLink link({}, true);
     const milliseconds budget(300);
-    const Clock::time_point before = Clock::now();
+    const Clock::time_point before = link.now();
     EXPECT_TRUE(searchAccessPoint(SLASH_24, "pc0", AP, link, budget, {}).isEmpty());
-    const Clock::time_point after = Clock::now();
+    const Clock::time_point after = link.now();
 
     ASSERT_FALSE(link.waits.isEmpty());
     EXPECT_LE(*std::max_element(link.waits.begin(), link.waits.end()), *link.firstWait + budget)
@@ -450,10 +457,10 @@ TEST(SearchBudget, ASilentLinkIsAskedUntilTheBudgetEndsAndNoLonger) {
 TEST(SearchBudget, AWebPageThatNothingCanOutrankEndsTheSearchEarly) {
     ScriptedLink link({{"192.168.188.1", true}, {"192.168.188.2", true}}, true);
     const milliseconds budget(60000);
-    const Clock::time_point before = Clock::now();
+    const Clock::time_point before = link.now();
     EXPECT_EQ(searchAccessPoint(SLASH_24, "pc0", AP, link, budget, {}),
               (QList<ApCandidate>{{"192.168.188.1", true}}));
-    EXPECT_LT(Clock::now() - before, budget / 2);
+    EXPECT_LT(link.now() - before, budget / 2);
     EXPECT_EQ(link.asked.size(), 1) << "the rest of the sweep could not outrank it";
 }
 
@@ -461,9 +468,9 @@ TEST(SearchBudget, NothingToSweepAndNoRawArpEndsItAtOnce) {
     const InterfaceSnapshot wide{{{"pc0", {v4("172.16.0.5", "255.255.0.0")}}}, {{"pc0", true}}};
     ScriptedLink link({}, false);
     const milliseconds budget(60000);
-    const Clock::time_point before = Clock::now();
+    const Clock::time_point before = link.now();
     EXPECT_TRUE(searchAccessPoint(wide, "pc0", "172.16.0.1", link, budget, {}).isEmpty());
-    EXPECT_LT(Clock::now() - before, budget / 2);
+    EXPECT_LT(link.now() - before, budget / 2);
     EXPECT_TRUE(link.asked.isEmpty());
     EXPECT_TRUE(link.waits.isEmpty());
 }
@@ -471,15 +478,18 @@ TEST(SearchBudget, NothingToSweepAndNoRawArpEndsItAtOnce) {
 TEST(SearchBudget, AStopRequestEndsItAtOnceWithNothingFound) {
     ScriptedLink link({{"192.168.188.7"}}, true);
     std::stop_source stop;
+    qsizetype requestsWhenStopped = 0;
+    link.whileWaiting = [&] {
+        if (link.waits.size() == 10) {
+            stop.request_stop();
+            requestsWhenStopped = link.requests.size();
+        }
+    };
     const milliseconds budget(60000);
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(milliseconds(50));
-        stop.request_stop();
-    });
-    const Clock::time_point before = Clock::now();
     EXPECT_TRUE(searchAccessPoint(SLASH_24, "pc0", AP, link, budget, stop.get_token()).isEmpty());
-    EXPECT_LT(Clock::now() - before, budget / 2);
-    stopper.join();
+    ASSERT_TRUE(stop.stop_requested());
+    EXPECT_EQ(link.requests.size(), requestsWhenStopped) << "nothing asked after the stop";
+    EXPECT_EQ(link.waits.size(), 10) << "no wait after the stop";
 }
 
 } // namespace

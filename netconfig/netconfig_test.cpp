@@ -937,11 +937,20 @@ TEST_P(OriginReports, TypeEachAddressOfTheTable) {
 // ---------------------------------------------------------------------------------------
 // The watch that reads the interfaces where the system tells of no change.
 
-/// Runs the event loop for duration.
-void runFor(std::chrono::milliseconds duration) {
+/// Runs the event loop until queries has grown by count, for at most a generous minute.
+void runForQueries(const int &queries, int count) {
+    const int until = queries + count;
     QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (queries >= until) {
+            loop.quit();
+        }
+    });
+    poll.start(1);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
+    ASSERT_GE(queries, until) << "the watch stopped reading";
 }
 
 constexpr std::chrono::milliseconds TEST_POLL_INTERVAL{10};
@@ -997,13 +1006,13 @@ TEST_P(Polling, TellsEachChangeOfTheListsOnceAndRunsNoCommand) {
             return current;
         },
         TEST_POLL_INTERVAL, &context, [&] { ++calls; });
-    runFor(5 * TEST_POLL_INTERVAL);
+    runForQueries(queries, 3);
     ASSERT_EQ(calls, 0) << "told of a change before there was one";
 
     current = GetParam().after;
-    runFor(10 * TEST_POLL_INTERVAL);
+    // The change is read at the next query at the latest; the further ones see no other.
+    runForQueries(queries, 3);
     EXPECT_EQ(calls, GetParam().calls);
-    EXPECT_GT(queries, 5);
 }
 
 TEST(Polling, StopsWithItsContext) {
@@ -1016,12 +1025,20 @@ TEST(Polling, StopsWithItsContext) {
             return POLL_START;
         },
         TEST_POLL_INTERVAL, context.get(), [] {});
-    runFor(3 * TEST_POLL_INTERVAL);
-    ASSERT_GT(queries, 0);
+    // A second watch, which runs on, shows when the first would have read again.
+    int witnessQueries = 0;
+    QObject witnessContext;
+    detail::watchByPolling(
+        [&] {
+            ++witnessQueries;
+            return POLL_START;
+        },
+        TEST_POLL_INTERVAL, &witnessContext, [] {});
+    runForQueries(queries, 1);
 
     context.reset();
     const int before = queries;
-    runFor(5 * TEST_POLL_INTERVAL);
+    runForQueries(witnessQueries, 3);
     EXPECT_EQ(queries, before);
 }
 

@@ -3,7 +3,8 @@
 //   print TEXT STATUS   writes TEXT and exits with STATUS
 //   stdin               reads standard input to its end and reports how many bytes came
 //   flood BYTES         writes BYTES to standard output and as many to standard error
-//   hang PIDFILE        writes its pid to PIDFILE, says so on standard output, and never ends
+//   hang PIDFILE        writes its pid to PIDFILE (which appears whole, or not at all), says so
+//                       on standard output, and never ends
 //   sleep MS            writes "asleep\n", then sleeps MS milliseconds
 //   spawn MODE ...      starts this program with MODE ... as its child, sharing its standard
 //                       streams, and waits for that child to end
@@ -154,9 +155,12 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (mode == "hang" && args.size() == 3) {
-        if (FILE *file = std::fopen(args[2].c_str(), "w")) {
+        // Written beside it and renamed: a child ended while it writes leaves no part of a pid.
+        const std::string part = args[2] + ".part";
+        if (FILE *file = std::fopen(part.c_str(), "w")) {
             std::fprintf(file, "%ld\n", processId());
             std::fclose(file);
+            std::rename(part.c_str(), args[2].c_str());
         }
         std::puts("hanging");
         std::fflush(stdout);

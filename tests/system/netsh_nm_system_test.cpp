@@ -688,9 +688,12 @@ TEST_F(NetshBesideNetworkManager, LeaseOfAnotherNetworkIsNetworkManagersOwn) {
     ASSERT_EQ(set.status, 0) << set.output;
     EXPECT_TRUE(eventually([&] { return rig_->pcAddresses() == Addresses{"10.77.1.5/25"}; }))
         << testing::PrintToString(rig_->pcAddresses()) << rig_->dhcpServerLog();
+    // The prefix route of NM's address, with the metric NM gives the profile's routes.
     const std::string route =
         rig_->runInPc({"ip", "-4", "-o", "route", "show", "10.77.1.0/25"}).output;
-    EXPECT_NE(route.find(" dev pc0 proto dhcp "), std::string::npos) << route;
+    EXPECT_TRUE(route.starts_with("10.77.1.0/25 dev pc0 ") &&
+                route.find(" metric 100") != std::string::npos)
+        << route;
     EXPECT_FALSE(runs(*rig_, "udhcpc"));
     EXPECT_EQ(rig_->pcAddresses("pc1"), Addresses{"10.77.1.1/24"});
 }

@@ -25,17 +25,23 @@
 #                       before is ended first
 #   rig.sh stop-dhcp ID end the AP's DHCP server, as on a new or reset access point; its address
 #                       and web page stay
-#   rig.sh nm ID [unmanaged]
+#   rig.sh nm ID [unmanaged | desktop [DHCP_TIMEOUT]]
 #                       start a private system bus and NetworkManager inside rig ID's pc
 #                       namespace, NM managing pc0 by DHCP; returns once pc0 holds a lease.
-#                       With unmanaged, NM runs but leaves pc0 alone. The bus listens on
+#                       With unmanaged, NM runs but leaves pc0 alone. With desktop, pc0's
+#                       profile is the one NM makes itself (IPv4 and IPv6 auto, NM's default
+#                       timeouts, or ipv4.dhcp-timeout DHCP_TIMEOUT seconds), and the command
+#                       returns once NM is activating it, lease or not. The bus listens on
 #                       /run/maro-rig/ID/bus/system_bus_socket.
 #   rig.sh nm-restart ID keep-run|fresh-run
 #                       end rig ID's NetworkManager and start it again, finding in /run what
 #                       it left there (keep-run, as systemctl restart does) or nothing of it
 #                       (fresh-run, as after a reboot); returns once pc0 holds a lease again
-#   rig.sh networkd ID  the same bus with systemd-networkd instead, managing pc0 with the
-#                       static address 192.168.188.9/24
+#   rig.sh networkd ID [dhcp]
+#                       the same bus with systemd-networkd instead, managing pc0 with the
+#                       static address 192.168.188.9/24; with dhcp, by DHCP=yes as a desktop's
+#                       .network file has it, returning once networkd is configuring pc0 (with
+#                       stop-dhcp first, it stays so)
 #   rig.sh down ID      end every process in both namespaces and remove them; nothing to do
 #                       for a rig that is not there
 #   rig.sh sweep        tear down every rig whose owner process is gone
@@ -62,8 +68,9 @@ die() {
 usage() {
     die "usage: rig.sh check [nm|networkd] | up ID | extra ID COUNT | stop-web ID" \
         "| move-ap ID ADDR/PREFIX | announce ID ADDR/PREFIX" \
-        "| dhcp ID SERVER [ARG...] | nm ID [unmanaged] | nm-restart ID keep-run|fresh-run" \
-        "| networkd ID | down ID | sweep"
+        "| dhcp ID SERVER [ARG...] | stop-dhcp ID | nm ID [unmanaged | desktop [DHCP_TIMEOUT]]" \
+        "| nm-restart ID keep-run|fresh-run" \
+        "| networkd ID [dhcp] | down ID | sweep"
 }
 
 valid_id() {
@@ -175,7 +182,7 @@ cmd_check() {
     case ${1:-} in
     nm) tools+=(dbus-daemon NetworkManager nmcli unshare) ;;
     networkd)
-        tools+=(dbus-daemon unshare)
+        tools+=(busctl dbus-daemon unshare)
         [[ -x $NETWORKD ]] || die "systemd-networkd is not installed"
         ;;
     esac
@@ -368,6 +375,12 @@ pc0_unmanaged() {
     [[ $(rig_nmcli "$1" -g GENERAL.STATE device show pc0 2>/dev/null) == "10 (unmanaged)" ]]
 }
 
+pc0_activating() {
+    local state
+    state=$(rig_nmcli "$1" -g GENERAL.STATE device show pc0 2>/dev/null)
+    [[ $state == "70 "* || $state == "100 "* ]]
+}
+
 pc0_activated() {
     [[ $(rig_nmcli "$1" -g GENERAL.STATE device show pc0 2>/dev/null) == "100 (connected)" ]] &&
         [[ -n $(ip -n "$(pc_ns "$1")" -4 route show default dev pc0) ]]
@@ -422,7 +435,7 @@ start_bus() {
 # is read-only (so it does not wait for a udev that is not running here) and /run is fresh
 # (so nothing it writes there reaches the host's /run).
 write_nm_files() {
-    local nm=$1 managed=$2
+    local nm=$1 managed=$2 profile=$3 timeout=$4 ipv6=disabled
     mkdir -p "$nm/conf.d" "$nm/connections" "$nm/state" "$nm/run"
     cat >"$nm/NetworkManager.conf" <<EOF
 [main]
@@ -444,6 +457,7 @@ match-device=interface-name:pc0
 managed=$managed
 EOF
     [[ $managed == 1 ]] || return 0
+    [[ $profile == rig ]] || ipv6=auto
     cat >"$nm/connections/pc0.nmconnection" <<EOF
 [connection]
 id=Wired pc0
@@ -454,19 +468,25 @@ autoconnect=true
 
 [ipv4]
 method=auto
+${timeout:+dhcp-timeout=$timeout}
 
 [ipv6]
-method=disabled
+method=$ipv6
 EOF
     chmod 600 "$nm/connections/pc0.nmconnection"
 }
 
 cmd_nm() {
-    local id=$1 managed=1 pc state nm conf
+    local id=$1 managed=1 profile=rig timeout='' pc state nm conf
     require_id "$id"
     case ${2:-} in
     '') ;;
     unmanaged) managed=0 ;;
+    desktop)
+        profile=desktop
+        timeout=${3:-}
+        [[ -z $timeout || $timeout =~ ^[1-9][0-9]{0,4}$ ]] || die "bad DHCP timeout '$timeout'"
+        ;;
     *) usage ;;
     esac
     pc=$(pc_ns "$id")
@@ -475,7 +495,7 @@ cmd_nm() {
     ns_exists "$pc" || die "no rig $id"
     [[ ! -e $nm ]] || die "rig $id runs NetworkManager already"
     start_bus "$id"
-    write_nm_files "$nm" "$managed"
+    write_nm_files "$nm" "$managed" "$profile" "$timeout"
     # As systemd's sysctl defaults have it on a desktop: the kernel keeps a subnet's other
     # addresses when its primary one goes (NM drops its lease and adds it again behind a new
     # static address).
@@ -484,7 +504,9 @@ cmd_nm() {
     done
 
     start_nm "$id"
-    if [[ $managed == 1 ]]; then
+    if [[ $profile == desktop ]]; then
+        WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager activating pc0" pc0_activating "$id"
+    elif [[ $managed == 1 ]]; then
         WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager's DHCP on pc0" pc0_activated "$id"
     else
         WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager leaving pc0 alone" pc0_unmanaged "$id"
@@ -559,17 +581,31 @@ networkd_configured_pc0() {
     [[ -n $(ip -n "$(pc_ns "$1")" -4 addr show dev pc0 to "$NETWORKD_ADDRESS") ]]
 }
 
+# What networkd tells of pc0 on the rig's bus, as netsh asks it. A link's object is named by its
+# index, the leading digit escaped ("_32" for 2).
+networkd_manages_pc0() {
+    local index
+    index=$(ip -n "$(pc_ns "$1")" -o link show dev pc0 | cut -d: -f1)
+    busctl --address="unix:path=$(bus_socket "$1")" get-property org.freedesktop.network1 \
+        "/org/freedesktop/network1/link/_3$index" org.freedesktop.network1.Link \
+        AdministrativeState 2>/dev/null | grep -Eqx 's "(configuring|configured)"'
+}
+
 # systemd-networkd as a server runs it, with the rig's .network file and a fresh /run of its own
 # (it creates /run/systemd/netif there itself).
 cmd_networkd() {
-    local id=$1 pc state
+    local id=$1 mode=${2:-} pc state network
     require_id "$id"
     pc=$(pc_ns "$id")
     state=$STATE_ROOT/$id
     ns_exists "$pc" || die "no rig $id"
     [[ ! -e $state/networkd ]] || die "rig $id runs systemd-networkd already"
     mkdir -p "$state/networkd/network" "$state/networkd/run"
-    printf '[Match]\nName=pc0\n\n[Network]\nAddress=%s\n' "$NETWORKD_ADDRESS" \
+    network="Address=$NETWORKD_ADDRESS"
+    if [[ $mode == dhcp ]]; then
+        network="DHCP=yes"
+    fi
+    printf '[Match]\nName=pc0\n\n[Network]\n%s\n' "$network" \
         >"$state/networkd/network/10-pc0.network"
     start_bus "$id"
     # shellcheck disable=SC2016
@@ -585,7 +621,11 @@ cmd_networkd() {
             exec "$program"
         ' rig-networkd "$state" "$state/networkd" "$NETWORKD" \
         </dev/null >"$state/networkd.log" 2>&1 &
-    wait_for "systemd-networkd" networkd_configured_pc0 "$id"
+    if [[ $mode == dhcp ]]; then
+        wait_for "systemd-networkd" networkd_manages_pc0 "$id"
+    else
+        wait_for "systemd-networkd" networkd_configured_pc0 "$id"
+    fi
 }
 
 cmd_down() {
@@ -630,14 +670,15 @@ up | down)
     "cmd_$1" "$2"
     ;;
 networkd)
-    [[ $# -eq 2 ]] || usage
+    [[ $# -eq 2 || ($# -eq 3 && $3 == dhcp) ]] || usage
     require_netns
-    cmd_networkd "$2"
+    cmd_networkd "$2" "${3:-}"
     ;;
 nm)
-    [[ $# -eq 2 || $# -eq 3 ]] || usage
+    [[ $# -ge 2 && $# -le 4 ]] || usage
+    [[ $# -lt 4 || $3 == desktop ]] || usage
     require_netns
-    cmd_nm "$2" "${3:-}"
+    cmd_nm "$2" "${3:-}" "${4:-}"
     ;;
 nm-restart)
     [[ $# -eq 3 && ($3 == keep-run || $3 == fresh-run) ]] || usage

@@ -637,6 +637,38 @@ TEST_F(NetshBesideNetworkManager, InterfaceBesideWithoutAProfileGoesThroughTheKe
     EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
 }
 
+// Beside NM, Set DHCP hands the interface to NM's own DHCP client, which takes any subnet a
+// server offers, that of another interface included, as it does when the user turns the
+// profile to automatic in NM's own tools: the lease and its routes are NM's, nothing of netsh's
+// runs to judge the lease or its renewals, and netsh adds nothing to them.
+TEST_F(NetshBesideNetworkManager, LeaseOfAnotherNetworkIsNetworkManagersOwn) {
+    rig_->addExtraInterfaces(1);
+    ASSERT_TRUE(eventually([&] {
+        const std::string state = deviceState(*rig_, "pc1");
+        return state == "30 (disconnected)" || state == "100 (connected (externally))";
+    })) << deviceState(*rig_, "pc1");
+    // NM's set-up of a new device may have flushed its address.
+    if (rig_->pcAddresses("pc1").empty()) {
+        ASSERT_EQ(rig_->runInPc({"ip", "addr", "add", "10.77.1.1/24", "dev", "pc1"}).status, 0);
+    }
+    ASSERT_EQ(rig_->pcAddresses("pc1"), Addresses{"10.77.1.1/24"});
+    makeStatic(*rig_);
+    rig_->serveDhcp({"--offer", "10.77.1.5", "--mask", "255.255.255.128", "--lease", "600"});
+
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_TRUE(eventually([&] { return rig_->pcAddresses() == Addresses{"10.77.1.5/25"}; }))
+        << testing::PrintToString(rig_->pcAddresses()) << rig_->dhcpServerLog();
+    // The prefix route of NM's address, with the metric NM gives the profile's routes.
+    const std::string route =
+        rig_->runInPc({"ip", "-4", "-o", "route", "show", "10.77.1.0/25"}).output;
+    EXPECT_TRUE(route.starts_with("10.77.1.0/25 dev pc0 ") &&
+                route.find(" metric 100") != std::string::npos)
+        << route;
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    EXPECT_EQ(rig_->pcAddresses("pc1"), Addresses{"10.77.1.1/24"});
+}
+
 // NM shows lo as connected through an external profile: netsh configures it itself, as before.
 TEST_F(NetshBesideNetworkManager, ExternallyConfiguredLoopbackStaysNetshsOwn) {
     ASSERT_NE(deviceState(*rig_, "lo").find("externally"), std::string::npos)

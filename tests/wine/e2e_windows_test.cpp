@@ -232,6 +232,36 @@ TEST(WindowsNetshModel, DhcpInterfaceStaysOnDhcpBesideAnAddedAddress) {
     EXPECT_EQ(netconfig::readCoexistence(host, PC), netconfig::Coexistence::Off);
 }
 
+// The window restarted knows nothing of the address it added before: netsh's types tell it
+// from the lease. Coexistence, whose state before it cannot know, stays on.
+TEST(WindowsNetshModel, SetDhcpAfterARestartRemovesTheAddressBesideTheLease) {
+    const maro::Translations translations;
+    const netconfig::Host host = netconfig::systemHost();
+    setSwitch(PC, netsh_model::COEXISTENCE, false);
+    // On DHCP already where the test before left it so.
+    netconfig::enableDHCP(host, PC);
+    const QString lease = leaseOn(PC);
+    ASSERT_FALSE(lease.isEmpty()) << "no lease on " << PC.toStdString();
+    {
+        const e2e::Window window;
+        window.select(PC);
+        window.click("addButton");
+        ASSERT_EQ(window.status(), text(maro::STATUS_ADDED_STAYS_ON_DHCP).arg(ADDRESS, MASK, PC));
+    }
+    EXPECT_EQ(netconfig::readAddressOrigins(host, PC),
+              (QList<netconfig::TypedAddress>{{lease, netconfig::AddressOrigin::Dhcp},
+                                              {ADDRESS, netconfig::AddressOrigin::Manual}}));
+
+    const e2e::Window restarted;
+    restarted.select(PC);
+    restarted.click("dhcpButton");
+    EXPECT_EQ(restarted.status(), text(maro::STATUS_DHCP_ONLY_AGAIN).arg(PC, ADDRESS));
+    EXPECT_TRUE(listed(restarted, PC, {lease}, true)) << restarted.entryOf(PC).toStdString();
+    EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{lease.toStdString() + "/24 dynamic"});
+    EXPECT_EQ(netconfig::readCoexistence(host, PC), netconfig::Coexistence::On);
+    setSwitch(PC, netsh_model::COEXISTENCE, false);
+}
+
 TEST(WindowsNetshModel, WindowsWithoutCoexistenceGetsTheLeaseBackAsStatic) {
     // The window in the display language, as the program opens it.
     const maro::Translations translations;

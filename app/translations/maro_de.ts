@@ -220,7 +220,7 @@
     </message>
     <message>
         <source>Removed %2 from %1, but could not return %1 to DHCP only: %3</source>
-        <translation>%2 wurde von %1 entfernt, aber %1 konnte nicht wieder auf reines DHCP umgestellt werden: %3</translation>
+        <translation>Von %1 entfernt: %2. Für %1 konnte jedoch nicht wieder nur DHCP eingestellt werden: %3</translation>
     </message>
     <message>
         <source>Nothing at %1, but %2 answers in a subnet that %3 already has, so nothing was filled in: unplug or disable %3, then press Connect to AP again.</source>

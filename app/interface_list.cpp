@@ -1,5 +1,8 @@
 #include "interface_list.h"
 
+#include "texts.h"
+#include "translations.h"
+
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -48,7 +51,8 @@ QStringList InterfaceList::show(const netconfig::InterfaceLists &fresh) {
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         const qsizetype at = fresh.interfacesNames.indexOf(names_.at(i));
         if (at < 0) {
-            // Gone, or left without an IPv4 address: nothing to tell about its state.
+            // Gone, or left without an IPv4 address and without a link: nothing to tell about its
+            // state.
             showEntry(i, {}, false);
             continue;
         }
@@ -66,7 +70,10 @@ QStringList InterfaceList::show(const netconfig::InterfaceLists &fresh) {
 }
 
 void InterfaceList::showEntry(qsizetype i, const QStringList &addresses, bool dhcp) {
-    entries_.at(i)->setText(names_.at(i) + u' ' + netconfig::infoText(addresses, dhcp));
+    // Without an address the entry says so in the addresses' place, "( no IPv4 address yet ) ".
+    const QStringList shown =
+        addresses.isEmpty() ? QStringList{translated(TEXT_NO_IPV4_ADDRESS)} : addresses;
+    entries_.at(i)->setText(names_.at(i) + u' ' + netconfig::infoText(shown, dhcp));
     dhcp_[i] = dhcp;
 }
 

@@ -373,14 +373,17 @@ void MainWindow::addIp() {
     }
     const QString address = localIp_.dottedText();
     const QString mask = localMask_.dottedText();
-    jobs_.runCommand(addingText(address, mask, *name), [host = host_, name = *name, address, mask,
-                                                        wasDhcp = interfaceList_->selectedIsDhcp(),
-                                                        besideLease = besideLease_] {
-        return addReport(wasDhcp ? netconfig::addIpAddressBesideLease(host, name, address, mask,
-                                                                      (*besideLease)[name])
-                                 : netconfig::addIpAddress(host, name, address, mask),
-                         address, mask, name, wasDhcp);
-    });
+    jobs_.runCommand(addingText(address, mask, *name),
+                     [host = host_, name = *name, address, mask,
+                      wasDhcp = interfaceList_->selectedIsDhcp(), besideLease = besideLease_,
+                      ontoBare = ontoBare_] {
+                         const netconfig::AddOutcome outcome =
+                             wasDhcp ? netconfig::addIpAddressBesideLease(host, name, address, mask,
+                                                                          (*besideLease)[name])
+                                     : netconfig::addIpAddress(host, name, address, mask);
+                         netconfig::noteAddOntoBare(outcome, address, (*ontoBare)[name]);
+                         return addReport(outcome, address, mask, name, wasDhcp);
+                     });
 }
 
 void MainWindow::deleteIp() {
@@ -389,16 +392,17 @@ void MainWindow::deleteIp() {
         return;
     }
     const QString address = localIp_.dottedText();
-    jobs_.runCommand(deletingText(address, *name), [host = host_, name = *name, address,
-                                                    besideLease = besideLease_] {
-        const std::optional<hostshell::CommandResult> result =
-            netconfig::deleteIpAddress(host, name, address);
-        // Only an address that went tells the record of what stands beside the lease.
-        const bool dhcpOnlyAgain =
-            result && result->ok &&
-            netconfig::forgetBesideLease(host, name, address, (*besideLease)[name]);
-        return deleteReport(result, dhcpOnlyAgain, address, name);
-    });
+    jobs_.runCommand(
+        deletingText(address, *name),
+        [host = host_, name = *name, address, besideLease = besideLease_, ontoBare = ontoBare_] {
+            const std::optional<hostshell::CommandResult> result =
+                netconfig::deleteIpAddress(host, name, address, (*ontoBare)[name]);
+            // Only an address that went tells the record of what stands beside the lease.
+            const bool dhcpOnlyAgain =
+                result && result->ok &&
+                netconfig::forgetBesideLease(host, name, address, (*besideLease)[name]);
+            return deleteReport(result, dhcpOnlyAgain, address, name);
+        });
 }
 
 void MainWindow::setDhcp() {
@@ -406,11 +410,18 @@ void MainWindow::setDhcp() {
     if (!name) {
         return;
     }
-    jobs_.runCommand(settingDhcpText(*name), [host = host_, name = *name,
-                                              onDhcp = interfaceList_->selectedIsDhcp(),
-                                              besideLease = besideLease_] {
-        return dhcpReport(netconfig::returnToDhcp(host, name, onDhcp, (*besideLease)[name]), name);
-    });
+    jobs_.runCommand(settingDhcpText(*name),
+                     [host = host_, name = *name, onDhcp = interfaceList_->selectedIsDhcp(),
+                      besideLease = besideLease_, ontoBare = ontoBare_] {
+                         const netconfig::DhcpOutcome outcome =
+                             netconfig::returnToDhcp(host, name, onDhcp, (*besideLease)[name]);
+                         // Back on DHCP, nothing of what was added stands on the interface any
+                         // more.
+                         if (outcome.result.ok) {
+                             ontoBare->remove(name);
+                         }
+                         return dhcpReport(outcome, name);
+                     });
 }
 
 void MainWindow::connectCommand(QPushButton *commandButton, std::function<void()> action) {

@@ -118,6 +118,11 @@ private:
     /// the address commands touch it, on their worker thread, one command at a time.
     std::shared_ptr<QHash<QString, netconfig::BesideLease>> besideLease_ =
         std::make_shared<QHash<QString, netconfig::BesideLease>>();
+    /// The addresses Add IP has put on each interface while it held no IPv4 address of its own
+    /// (netconfig::noteAddOntoBare), by name, so that Delete IP can leave it as it was found.
+    /// Touched as besideLease_ is.
+    std::shared_ptr<QHash<QString, QStringList>> ontoBare_ =
+        std::make_shared<QHash<QString, QStringList>>();
     bool painted_ = false;
 };
 

@@ -160,11 +160,12 @@ protected:
         return parts.join(u'.');
     }
 
-    /// The names of the fake world's interfaces that hold an IPv4 address, in table order.
+    /// The names of the fake world's interfaces that the list takes, in table order.
     QStringList qualifyingNames() const {
         QStringList names;
         for (const FakeInterface &row : world.interfaces()) {
-            if (!row.ipv4.isEmpty()) {
+            // Without an address, an interface qualifies while it is up with a link.
+            if (!row.ipv4.isEmpty() || row.up) {
                 names.append(row.name);
             }
         }
@@ -759,6 +760,44 @@ TEST_P(BesideLeaseFlows, LeaveTheInterfaceAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Adds, BesideLeaseFlows, testing::ValuesIn(BESIDE_LEASE_FLOWS),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An access point without a DHCP server: eth0 is up with a link but holds no IPv4 address.
+TEST_F(WindowTest, AnInterfaceWithoutAddressIsListedAndLeftAsFoundAfterItsAdd) {
+    QList<FakeInterface> interfaces = ACTION_WORLD;
+    interfaces[0].ipv4.clear();
+    interfaces[0].dhcp = true;
+    open(interfaces);
+    const QString waiting = "eth0 ( no IPv4 address yet )  [DHCP] ";
+    ASSERT_EQ(entryTexts().at(0), waiting);
+    EXPECT_EQ(window->var(), 1);
+
+    click("addButton");
+    EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0; it stays on DHCP.");
+    EXPECT_EQ(entryTexts().at(0), "eth0 ( 192.168.188.250 )  [DHCP] ");
+
+    click("deleteButton");
+    EXPECT_EQ(status(), "Deleted 192.168.188.250 from eth0, which is on DHCP only again.");
+    EXPECT_EQ(entryTexts().at(0), waiting);
+    EXPECT_EQ(world.find("eth0")->coexistence, false);
+}
+
+// A Windows without coexistence takes the adapter off DHCP on an add, and with it the
+// autoconfiguration address it had made while DHCP found no server.
+TEST_F(WindowTest, AnAutoconfigurationAddressLostOnAnAddIsNotPutBack) {
+    QList<FakeInterface> interfaces = ACTION_WORLD;
+    interfaces[0].ipv4 = {{"169.254.7.9", "255.255.0.0"}};
+    interfaces[0].dhcp = true;
+    interfaces[0].coexistence = {};
+    open(interfaces);
+    world.dropOnNextAdd("eth0", {"169.254.7.9"});
+
+    click("addButton");
+    EXPECT_EQ(status(), "Added 192.168.188.250/255.255.255.0 to eth0, which left DHCP: its "
+                        "automatic address 169.254.7.9 went and is not put back as static. Set "
+                        "DHCP returns eth0 to DHCP when you are done.");
+    EXPECT_EQ(world.addresses("eth0"), QStringList{"192.168.188.250"});
+    EXPECT_EQ(entryTexts().at(0), "eth0 ( 192.168.188.250 ) ");
+}
+
 TEST_F(WindowTest, SetDhcpThatCannotRemoveAnAddressBesideTheLeaseSaysSo) {
     QList<FakeInterface> interfaces = ACTION_WORLD;
     interfaces[0].dhcp = true;
@@ -889,14 +928,19 @@ const Refresh REFRESHES[] = {
      "New interfaces, eth1, eth2, are there: start the program again to pick one."},
     {"UnpluggedAdapterShowsNoAddresses",
      [](FakeNetsh &world) { world.removeInterface("eth0"); },
-     {"eth0 ( ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
+     {"eth0 ( no IPv4 address yet ) ", "wlan0 ( 192.168.1.20 ) ", "usb0 ( 172.16.0.2 ) "},
      {true, true, false}},
     {"InterfaceLosingItsAddressShiftsNoOtherEntry",
      [](FakeNetsh &world) {
          world.find("wlan0")->ipv4.clear();
          world.find("wlan0")->up = false;
      },
-     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( ) ", "usb0 ( 172.16.0.2 ) "},
+     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( no IPv4 address yet ) ", "usb0 ( 172.16.0.2 ) "},
+     {true, true, false}},
+    // Up with a link, it stays listed and can be picked, for Add IP.
+    {"InterfaceLosingItsOnlyAddressKeepsItsEntry",
+     [](FakeNetsh &world) { world.find("wlan0")->ipv4.clear(); },
+     {"eth0 ( 10.1.2.3 ) ", "wlan0 ( no IPv4 address yet ) ", "usb0 ( 172.16.0.2 ) "},
      {true, true, false}},
 };
 

@@ -40,6 +40,10 @@ QString addReport(const netconfig::AddOutcome &outcome, const QString &address, 
     if (outcome.keptDhcp) {
         return translated(STATUS_ADDED_STAYS_ON_DHCP).arg(address, mask, name);
     }
+    if (outcome.lost.isEmpty() && !outcome.dropped.isEmpty() && outcome.result.ok) {
+        return translated(STATUS_ADDED_AUTOCONFIGURATION_DROPPED)
+            .arg(address, mask, name, outcome.dropped.join(SEPARATOR));
+    }
     if (outcome.lost.isEmpty()) {
         return outcome.result.ok ? translated(STATUS_ADDED).arg(address, mask, name)
                                  : translated(STATUS_ADD_FAILED)

@@ -31,6 +31,9 @@ inline constexpr char TEXT_DELETE_IP[] = QT_TRANSLATE_NOOP("maro", "Delete IP");
 inline constexpr char TEXT_SET_DHCP_IP[] = QT_TRANSLATE_NOOP("maro", "Set DHCP");
 inline constexpr char TEXT_ACCESS_POINT_IP[] = QT_TRANSLATE_NOOP("maro", "Access Point IP:");
 inline constexpr char TEXT_CONNNECT_TO_AP[] = QT_TRANSLATE_NOOP("maro", "Connect to AP");
+/// Stands in an entry where the addresses would be, for an interface that is up with a link
+/// but holds no IPv4 address, as while its DHCP finds no server.
+inline constexpr char TEXT_NO_IPV4_ADDRESS[] = QT_TRANSLATE_NOOP("maro", "no IPv4 address yet");
 
 // Octets count from 3 (leftmost field) down to 0 (rightmost field).
 inline constexpr char DEFAULT_LOCAL_IP_BYTE_3[] = "192";
@@ -63,6 +66,11 @@ inline constexpr char STATUS_ADDED_PUT_BACK_OFF_DHCP[] = QT_TRANSLATE_NOOP(
     "maro",
     "Added %1/%2 to %3, which left DHCP: put back %4 as static. Set DHCP returns %3 to DHCP when "
     "you are done.");
+// %4: the autoconfiguration addresses (169.254.x.y) the add cost the interface.
+inline constexpr char STATUS_ADDED_AUTOCONFIGURATION_DROPPED[] = QT_TRANSLATE_NOOP(
+    "maro",
+    "Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as "
+    "static. Set DHCP returns %3 to DHCP when you are done.");
 inline constexpr char STATUS_PUT_BACK_FAILED[] = QT_TRANSLATE_NOOP(
     "maro", "Added %1/%2 to %3, but could not put back %4, which the add had removed: %5");
 inline constexpr char STATUS_ADD_FAILED[] =

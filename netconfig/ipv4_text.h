@@ -46,6 +46,10 @@ struct Ipv4Subnet {
     friend bool operator==(const Ipv4Subnet &, const Ipv4Subnet &) = default;
 };
 
+/// 169.254.0.0/16, where a system makes an address for an interface itself while its DHCP finds
+/// no server: Windows' autoconfiguration address, Linux's IPv4 link-local one.
+inline constexpr Ipv4Subnet LINK_LOCAL_SUBNET{0xa9fe0000, 0xffff0000};
+
 /// The subnet of address under mask.
 constexpr Ipv4Subnet subnetOf(quint32 address, quint32 mask) {
     return {address & mask, mask};

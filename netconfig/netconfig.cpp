@@ -1,5 +1,8 @@
 #include "netconfig.h"
 
+#include "ipv4_text.h"
+
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 
@@ -22,7 +25,11 @@ struct QualifyingInterface {
 };
 
 /// The single rule every list here is built with, so names, infos, flags and address lists
-/// of one snapshot always line up. Runs no command.
+/// of one snapshot always line up. Runs no command. An interface qualifies with an IPv4 address,
+/// or without one while it is up with a link: its DHCP may still be waiting for a server, as on
+/// an access point that hands out no addresses, and Add IP is what it needs. Loopback without
+/// an address of its own, and an interface without a link (a pulled cable, a disabled adapter,
+/// a VPN that is not connected) and without an address, stay out.
 QList<QualifyingInterface> qualifyingInterfaces(const InterfaceSnapshot &snapshot) {
     QList<QualifyingInterface> result;
     for (const InterfaceAddresses &iface : snapshot.interfaces) {
@@ -33,7 +40,8 @@ QList<QualifyingInterface> qualifyingInterfaces(const InterfaceSnapshot &snapsho
                 entry.masks.append(record.netmask);
             }
         }
-        if (!entry.addresses.isEmpty()) {
+        if (!entry.addresses.isEmpty() ||
+            (snapshot.up.value(iface.name, false) && !snapshot.loopback.contains(iface.name))) {
             result.append(std::move(entry));
         }
     }
@@ -144,6 +152,42 @@ void markDhcp(InterfaceLists &lists, qsizetype i) {
     lists.interfacesInfos[i] = infoText(lists.interfacesAddresses.at(i), true);
 }
 
+/// addIpAddress, for an interface on DHCP where onDhcp holds: its lost autoconfiguration
+/// addresses are dropped rather than put back. Put back as static, one would stay on the
+/// interface for good, in a subnet that means "DHCP found no server".
+AddOutcome addAndPutBack(const Host &host, const QString &interfaceName, const QString &ipAddress,
+                         const QString &ipMask, bool onDhcp) {
+    const auto [oldIpAddresses, oldIpMasks] = getIpAddresses(host, interfaceName);
+    AddOutcome outcome{host.runCommand(addCommand(interfaceName, ipAddress, ipMask)), {}, {}};
+    outcome.found = oldIpAddresses;
+    // An add can cost the interface other addresses (Windows drops the DHCP lease when the
+    // interface leaves DHCP), so each one that went missing is put back with its old mask.
+    const QStringList newIpAddresses = getIpAddresses(host, interfaceName).first;
+    if (!outcome.result.ok) {
+        return outcome;
+    }
+    for (const QString &oldIpAddress : oldIpAddresses) {
+        if (newIpAddresses.contains(oldIpAddress)) {
+            continue;
+        }
+        const std::optional<quint32> value = ipv4Value(oldIpAddress);
+        if (onDhcp && value && inSubnet(*value, LINK_LOCAL_SUBNET)) {
+            outcome.dropped.append(oldIpAddress);
+        } else {
+            outcome.lost.append(oldIpAddress);
+        }
+    }
+    for (const QString &lostIpAddress : outcome.lost) {
+        const QString &oldIpMask = oldIpMasks.at(oldIpAddresses.indexOf(lostIpAddress));
+        outcome.result = host.runCommand(addCommand(interfaceName, lostIpAddress, oldIpMask));
+        if (!outcome.result.ok) {
+            break;
+        }
+        outcome.putBack.append(lostIpAddress);
+    }
+    return outcome;
+}
+
 } // namespace
 
 QString infoText(const QStringList &addresses, bool dhcp) {
@@ -248,37 +292,34 @@ void startHasDHCP(const Host &host, const QString &interfaceName, QObject *conte
 
 AddOutcome addIpAddress(const Host &host, const QString &interfaceName, const QString &ipAddress,
                         const QString &ipMask) {
-    const auto [oldIpAddresses, oldIpMasks] = getIpAddresses(host, interfaceName);
-    AddOutcome outcome{host.runCommand(addCommand(interfaceName, ipAddress, ipMask)), {}, {}};
-    // An add can cost the interface other addresses (Windows drops the DHCP lease when the
-    // interface leaves DHCP), so each one that went missing is put back with its old mask.
-    const QStringList newIpAddresses = getIpAddresses(host, interfaceName).first;
-    if (!outcome.result.ok) {
-        return outcome;
-    }
-    for (const QString &oldIpAddress : oldIpAddresses) {
-        if (!newIpAddresses.contains(oldIpAddress)) {
-            outcome.lost.append(oldIpAddress);
-        }
-    }
-    for (const QString &lostIpAddress : outcome.lost) {
-        const QString &oldIpMask = oldIpMasks.at(oldIpAddresses.indexOf(lostIpAddress));
-        outcome.result = host.runCommand(addCommand(interfaceName, lostIpAddress, oldIpMask));
-        if (!outcome.result.ok) {
-            break;
-        }
-        outcome.putBack.append(lostIpAddress);
-    }
-    return outcome;
+    return addAndPutBack(host, interfaceName, ipAddress, ipMask, false);
 }
 
-std::optional<hostshell::CommandResult>
-deleteIpAddress(const Host &host, const QString &interfaceName, const QString &ipAddress) {
-    // Never the last one. Whether ipAddress is among the interface's addresses is netsh's call.
-    if (getIpAddresses(host, interfaceName).first.size() <= 1) {
+void noteAddOntoBare(const AddOutcome &outcome, const QString &ipAddress, QStringList &ontoBare) {
+    const bool bare =
+        std::all_of(outcome.found.begin(), outcome.found.end(),
+                    [&](const QString &address) { return ontoBare.contains(address); });
+    if (outcome.result.ok && bare && !ontoBare.contains(ipAddress)) {
+        ontoBare.append(ipAddress);
+    }
+}
+
+std::optional<hostshell::CommandResult> deleteIpAddress(const Host &host,
+                                                        const QString &interfaceName,
+                                                        const QString &ipAddress,
+                                                        QStringList &ontoBare) {
+    // Never the last one, unless this program put it on an interface that had none. Whether
+    // ipAddress is among the interface's addresses is netsh's call.
+    const QStringList present = getIpAddresses(host, interfaceName).first;
+    if (present.size() <= 1 &&
+        !(present == QStringList{ipAddress} && ontoBare.contains(ipAddress))) {
         return std::nullopt;
     }
-    return host.runCommand(deleteCommand(interfaceName, ipAddress));
+    hostshell::CommandResult result = host.runCommand(deleteCommand(interfaceName, ipAddress));
+    if (result.ok) {
+        ontoBare.removeAll(ipAddress);
+    }
+    return result;
 }
 
 hostshell::CommandResult enableDHCP(const Host &host, const QString &interfaceName) {
@@ -307,14 +348,14 @@ AddOutcome addIpAddressBesideLease(const Host &host, const QString &interfaceNam
         // A Windows older than the setting refuses it: the add then takes the interface off
         // DHCP, and the put-back keeps its lease's address as a static one.
         if (!setCoexistence(host, interfaceName, true).ok) {
-            return addIpAddress(host, interfaceName, ipAddress, ipMask);
+            return addAndPutBack(host, interfaceName, ipAddress, ipMask, true);
         }
         if (!beside.coexistenceBefore) {
             beside.coexistenceBefore = before;
         }
     }
-    AddOutcome outcome = addIpAddress(host, interfaceName, ipAddress, ipMask);
-    outcome.keptDhcp = outcome.result.ok && outcome.lost.isEmpty();
+    AddOutcome outcome = addAndPutBack(host, interfaceName, ipAddress, ipMask, true);
+    outcome.keptDhcp = outcome.result.ok && outcome.lost.isEmpty() && outcome.dropped.isEmpty();
     if (outcome.keptDhcp) {
         beside.added.append(ipAddress);
     } else if (beside.added.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -29,10 +30,12 @@ struct InterfaceAddresses {
     QList<AddressRecord> records;
 };
 
-/// One reading of the system's interfaces: addresses in adapter order, and up flags by name.
+/// One reading of the system's interfaces: addresses in adapter order, up flags and the
+/// loopback interfaces by name.
 struct InterfaceSnapshot {
     QList<InterfaceAddresses> interfaces;
     QHash<QString, bool> up; ///< operational (up and running); a missing name counts as down
+    QSet<QString> loopback = {};
 };
 
 /// What an address says when asked through one interface: at the link layer, then on port 80.
@@ -166,16 +169,31 @@ struct AddOutcome {
     QStringList putBack;
     /// The address went in beside the DHCP lease, and the interface stays on DHCP.
     bool keptDhcp = false;
+    /// The addresses of 169.254.0.0/16 an interface on DHCP lost with the add: its system made
+    /// them while DHCP found no server and makes a new one once it is back on DHCP, so they are
+    /// not put back as static ones. Not in lost.
+    QStringList dropped = {};
+    /// The interface's addresses before the add.
+    QStringList found = {};
 };
 
 /// Adds a static address and puts back any address the interface lost on the way.
 AddOutcome addIpAddress(const Host &host, const QString &interfaceName, const QString &ipAddress,
                         const QString &ipMask);
 
+/// Notes an add in ontoBare, the addresses this program added to one interface while it held no
+/// IPv4 address but ones of ontoBare: the added address joins them where the add found no other.
+/// Kept by the caller between the commands, one per interface.
+void noteAddOntoBare(const AddOutcome &outcome, const QString &ipAddress, QStringList &ontoBare);
+
 /// Deletes an address unless it would be the interface's last one; std::nullopt when nothing
-/// was run for that reason.
-std::optional<hostshell::CommandResult>
-deleteIpAddress(const Host &host, const QString &interfaceName, const QString &ipAddress);
+/// was run for that reason. The last one goes where it is one of ontoBare (noteAddOntoBare):
+/// the interface is then left without an IPv4 address, as it was found. A deleted address
+/// leaves ontoBare.
+std::optional<hostshell::CommandResult> deleteIpAddress(const Host &host,
+                                                        const QString &interfaceName,
+                                                        const QString &ipAddress,
+                                                        QStringList &ontoBare);
 
 /// Hands the interface back to DHCP.
 hostshell::CommandResult enableDHCP(const Host &host, const QString &interfaceName);
@@ -200,8 +218,8 @@ struct BesideLease {
 };
 
 /// Adds a static address to an interface on DHCP so that it stays on DHCP: turns coexistence
-/// on first, then adds as addIpAddress does, put-back included. Where the interface refuses
-/// coexistence, it is addIpAddress alone.
+/// on first, then adds as addIpAddress does, put-back included but for the autoconfiguration
+/// addresses (dropped). Where the interface refuses coexistence, it is that add alone.
 AddOutcome addIpAddressBesideLease(const Host &host, const QString &interfaceName,
                                    const QString &ipAddress, const QString &ipMask,
                                    BesideLease &beside);

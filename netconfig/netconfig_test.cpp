@@ -33,6 +33,13 @@ const QByteArray STATIC_REPORT = "\r\nConfiguration for interface \"x\"\r\n"
                                  "    DHCP enabled:                         No\r\n"
                                  "    Statically Configured DNS Servers:    10.0.0.1\r\n";
 
+/// deleteIpAddress on an interface this program added nothing to while it had no address.
+std::optional<hostshell::CommandResult> deleteFound(const Host &host, const QString &name,
+                                                    const QString &address) {
+    QStringList ontoBare;
+    return deleteIpAddress(host, name, address, ontoBare);
+}
+
 QStringList showConfig(const QString &name) {
     return {"netsh", "interface", "ip", "show", "config", name};
 }
@@ -112,20 +119,61 @@ class Inventory : public testing::TestWithParam<InventoryCase> {};
 
 const InventoryCase INVENTORY_CASES[] = {
     {"OnlyLoopbackGivesThreeEmptyLists",
-     {{{"lo", {v4("127.0.0.1", "255.0.0.0"), v6("::1")}}}, {{"lo", true}}},
+     {{{"lo", {v4("127.0.0.1", "255.0.0.0"), v6("::1")}}}, {{"lo", true}}, {"lo"}},
      {},
      {},
      {},
      {}},
-    {"Ipv6OnlyInterfaceIsLeftOut",
+    {"Ipv6OnlyInterfaceWithoutLinkIsLeftOut",
      {{{"lo", {v4("127.0.0.1", "255.0.0.0")}},
        {"eth0", {v6("fe80::1"), v6("2001:db8::1")}},
        {"eth1", {v4("10.0.0.5", "255.0.0.0")}}},
-      {{"lo", true}, {"eth0", true}, {"eth1", true}}},
+      {{"lo", true}, {"eth0", false}, {"eth1", true}},
+      {"lo"}},
      {},
      {"eth1"},
      {"( 10.0.0.5 ) "},
      {true}},
+    // The rule for an interface without an IPv4 address: it qualifies while it is up with a
+    // link, as one whose DHCP finds no server, and stays out without a link.
+    {"LinkAndNoAddressQualifies",
+     {{{"lo", {v4("127.0.0.1", "255.0.0.0")}}, {"eth0", {v6("fe80::1")}}, {"eth1", {}}},
+      {{"lo", true}, {"eth0", true}, {"eth1", true}},
+      {"lo"}},
+     {},
+     {"eth0", "eth1"},
+     {"( ) ", "( ) "},
+     {true, true}},
+    {"LinkAndNoAddressKeepsItsDhcpMark",
+     {{{"eth0", {v6("fe80::1")}}}, {{"eth0", true}}},
+     {"eth0"},
+     {"eth0"},
+     {"( )  [DHCP] "},
+     {true}},
+    {"NoLinkAndNoAddressIsLeftOut",
+     {{{"cable-pulled", {v6("fe80::1")}},
+       {"disabled", {}},
+       {"vpn", {}},
+       {"eth0", {v4("10.0.0.5")}}},
+      {{"cable-pulled", false}, {"disabled", false}, {"eth0", true}}},
+     {"cable-pulled", "disabled", "vpn"},
+     {"eth0"},
+     {"( 10.0.0.5 ) "},
+     {true}},
+    {"LoopbackOnlyIsLeftOutUpOrDown",
+     {{{"lo", {v4("127.0.0.1", "255.0.0.0"), v6("::1")}}, {"lo2", {}}},
+      {{"lo", true}, {"lo2", false}},
+      {"lo", "lo2"}},
+     {},
+     {},
+     {},
+     {}},
+    {"AddressAndNoLinkQualifiesDown",
+     {{{"eth0", {v4("10.0.0.5")}}, {"eth1", {v4("10.0.0.6")}}}, {{"eth0", false}, {"eth1", true}}},
+     {"eth0"},
+     {"eth0", "eth1"},
+     {"( 10.0.0.5 )  [DHCP] ", "( 10.0.0.6 ) "},
+     {false, true}},
     {"BothFamiliesShowIpv4Only",
      {{{"eth0", {v6("fe80::5"), v4("192.168.1.5"), v6("2001:db8::5")}}}, {{"eth0", true}}},
      {},
@@ -133,7 +181,9 @@ const InventoryCase INVENTORY_CASES[] = {
      {"( 192.168.1.5 ) "},
      {true}},
     {"OtherLoopbackAddressQualifies",
-     {{{"lo", {v4("127.0.0.1", "255.0.0.0"), v4("127.0.0.2", "255.0.0.0")}}}, {{"lo", true}}},
+     {{{"lo", {v4("127.0.0.1", "255.0.0.0"), v4("127.0.0.2", "255.0.0.0")}}},
+      {{"lo", true}},
+      {"lo"}},
      {},
      {"lo"},
      {"( 127.0.0.2 ) "},
@@ -179,7 +229,8 @@ const InventoryCase INVENTORY_CASES[] = {
      {{{"Wi-Fi", {v4("10.0.0.5")}},
        {"lo", {v4("127.0.0.1", "255.0.0.0")}},
        {"Ethernet 2", {v4("192.168.1.5")}}},
-      {{"Wi-Fi", false}, {"lo", true}, {"Ethernet 2", true}}},
+      {{"Wi-Fi", false}, {"lo", true}, {"Ethernet 2", true}},
+      {"lo"}},
      {"Ethernet 2"},
      {"Wi-Fi", "Ethernet 2"},
      {"( 10.0.0.5 ) ", "( 192.168.1.5 )  [DHCP] "},
@@ -587,7 +638,7 @@ TEST(AddIpAddress, VanishedInterfaceRestoresNothing) {
 TEST(DeleteIpAddress, LastAddressIsKeptAndNothingRuns) {
     FakeNetsh world({{.name = IFACE, .ipv4 = {A}, .otherRecords = {v6("fe80::5")}}});
 
-    EXPECT_EQ(deleteIpAddress(world.host(), IFACE, A.address), std::nullopt);
+    EXPECT_EQ(deleteFound(world.host(), IFACE, A.address), std::nullopt);
     EXPECT_TRUE(world.commands().isEmpty());
     EXPECT_EQ(world.addresses(IFACE), (QStringList{A.address}));
 }
@@ -596,7 +647,7 @@ TEST(DeleteIpAddress, LoopbackAddressDoesNotCountTowardsTheLimit) {
     FakeNetsh world(
         {{.name = "lo", .ipv4 = {{"127.0.0.1", "255.0.0.0"}, {"127.0.0.2", "255.0.0.0"}}}});
 
-    EXPECT_EQ(deleteIpAddress(world.host(), "lo", "127.0.0.2"), std::nullopt);
+    EXPECT_EQ(deleteFound(world.host(), "lo", "127.0.0.2"), std::nullopt);
     EXPECT_TRUE(world.commands().isEmpty());
 }
 
@@ -604,7 +655,7 @@ TEST(DeleteIpAddress, OneOfTwoRunsExactlyOneSevenArgumentCommand) {
     FakeNetsh world(twoAddressWorld());
 
     const std::optional<hostshell::CommandResult> result =
-        deleteIpAddress(world.host(), IFACE, A.address);
+        deleteFound(world.host(), IFACE, A.address);
 
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->ok);
@@ -619,7 +670,7 @@ TEST(DeleteIpAddress, NetshJudgesAnAddressTheInterfaceDoesNotHave) {
     FakeNetsh world(twoAddressWorld());
 
     const std::optional<hostshell::CommandResult> result =
-        deleteIpAddress(world.host(), IFACE, C.address);
+        deleteFound(world.host(), IFACE, C.address);
 
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(result->ok);
@@ -631,8 +682,68 @@ TEST(DeleteIpAddress, VanishedInterfaceRunsNothing) {
     FakeNetsh world(twoAddressWorld());
     world.removeInterface(IFACE);
 
-    EXPECT_EQ(deleteIpAddress(world.host(), IFACE, A.address), std::nullopt);
+    EXPECT_EQ(deleteFound(world.host(), IFACE, A.address), std::nullopt);
     EXPECT_TRUE(world.commands().isEmpty());
+}
+
+// An interface that held no IPv4 address, as one whose DHCP finds no server: what this program
+// added to it may all go again, the last address too, leaving it as it was found.
+struct OntoBareCase {
+    const char *name;
+    QList<FakeAddress> found;
+    QStringList ontoBareBefore;
+    bool addFails;
+    QStringList ontoBareAfter;
+};
+
+void PrintTo(const OntoBareCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class OntoBare : public testing::TestWithParam<OntoBareCase> {};
+
+const OntoBareCase ONTO_BARE_CASES[] = {
+    {"AnInterfaceWithoutAddress", {}, {}, false, {C.address}},
+    {"AnInterfaceHoldingOnlyWhatWasAddedSo", {A}, {A.address}, false, {A.address, C.address}},
+    {"NotAnInterfaceWithAnAddressOfItsOwn", {A}, {}, false, {}},
+    {"NotWhereOneAddressOfItsOwnIsBesideOurs", {A, B}, {A.address}, false, {A.address}},
+    {"NotAFailedAdd", {}, {}, true, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Adds, OntoBare, testing::ValuesIn(ONTO_BARE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(OntoBare, AnAddIsNotedWhereTheInterfaceHeldNoAddressOfItsOwn) {
+    const OntoBareCase &c = GetParam();
+    FakeNetsh world({{.name = IFACE, .ipv4 = c.found, .otherRecords = {v6("fe80::5")}}});
+    if (c.addFails) {
+        world.failRun(0, REFUSED);
+    }
+    QStringList ontoBare = c.ontoBareBefore;
+
+    noteAddOntoBare(addIpAddress(world.host(), IFACE, C.address, C.mask), C.address, ontoBare);
+
+    EXPECT_EQ(ontoBare, c.ontoBareAfter);
+}
+
+TEST(DeleteIpAddress, TheLastAddressGoesWhereItWasAddedToAnInterfaceWithout) {
+    FakeNetsh world({{.name = IFACE, .otherRecords = {v6("fe80::5")}}});
+    QStringList ontoBare;
+    noteAddOntoBare(addIpAddress(world.host(), IFACE, C.address, C.mask), C.address, ontoBare);
+    world.clearRecords();
+
+    const std::optional<hostshell::CommandResult> result =
+        deleteIpAddress(world.host(), IFACE, C.address, ontoBare);
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->ok);
+    EXPECT_EQ(world.commands(), (QList<QStringList>{{"netsh", "interface", "ip", "delete",
+                                                     "address", IFACE, C.address}}));
+    EXPECT_TRUE(world.addresses(IFACE).isEmpty());
+    EXPECT_TRUE(ontoBare.isEmpty());
+    // Another address in its place is the system's: it stays.
+    world.find(IFACE)->ipv4 = {A};
+    EXPECT_EQ(deleteIpAddress(world.host(), IFACE, A.address, ontoBare), std::nullopt);
 }
 
 TEST(EnableDhcp, RunsExactlyOneCommand) {
@@ -776,6 +887,39 @@ TEST(BesideLease, AWindowsThatRefusesCoexistenceGetsTheAddAndItsPutBack) {
     EXPECT_EQ(beside.coexistenceBefore, std::nullopt);
 }
 
+// Where DHCP found no server, Windows gives the adapter an autoconfiguration address; an add
+// on a Windows without coexistence takes it away with DHCP, and it is not put back as static.
+TEST(BesideLease, AnAutoconfigurationAddressIsNeverPutBackAsStatic) {
+    const FakeAddress autoconfiguration{"169.254.7.9", "255.255.0.0"};
+    const FakeAddress staticOne{"10.1.1.1", "255.255.255.0"};
+    FakeNetsh world(
+        {{.name = IFACE, .ipv4 = {autoconfiguration, staticOne}, .dhcp = true, .coexistence = {}}});
+    world.dropOnNextAdd(IFACE, {autoconfiguration.address, staticOne.address});
+    BesideLease beside;
+
+    const AddOutcome added =
+        addIpAddressBesideLease(world.host(), IFACE, ADDED.address, ADDED.mask, beside);
+
+    EXPECT_TRUE(added.result.ok);
+    EXPECT_FALSE(added.keptDhcp);
+    EXPECT_EQ(added.dropped, QStringList{autoconfiguration.address});
+    EXPECT_EQ(added.lost, QStringList{staticOne.address});
+    EXPECT_EQ(added.putBack, QStringList{staticOne.address});
+    EXPECT_EQ(world.addresses(IFACE), (QStringList{ADDED.address, staticOne.address}));
+}
+
+// Off DHCP, a 169.254 address is one somebody chose: it is put back as any other.
+TEST(AddIpAddress, AStaticAddressOf169254IsPutBackOffDhcp) {
+    const FakeAddress chosen{"169.254.7.9", "255.255.0.0"};
+    FakeNetsh world({{.name = IFACE, .ipv4 = {chosen}}});
+    world.dropOnNextAdd(IFACE, {chosen.address});
+
+    const AddOutcome added = addIpAddress(world.host(), IFACE, ADDED.address, ADDED.mask);
+
+    EXPECT_TRUE(added.dropped.isEmpty());
+    EXPECT_EQ(added.putBack, QStringList{chosen.address});
+}
+
 TEST(BesideLease, AFailedAddTurnsCoexistenceBackOff) {
     FakeNetsh world({{.name = IFACE, .ipv4 = {LEASE, ADDED}, .dhcp = true}});
     BesideLease beside;
@@ -868,11 +1012,12 @@ const PollCase POLL_CASES[] = {
     {"InterfaceGainsItsFirstAddress",
      {{{"eth0", {v4("10.1.2.3"), v6("fe80::1")}}, {"eth1", {v4("10.9.9.9")}}}, POLL_START.up},
      1},
+    // Up with a link, it is listed without an address; without a link it leaves the list.
+    {"InterfaceWithoutIpv4GoesDown", {POLL_START.interfaces, {{"eth0", true}, {"eth1", false}}}, 1},
     // Nothing the list shows.
     {"OnlyAnIpv6AddressChanges",
      {{{"eth0", {v4("10.1.2.3"), v6("fe80::2")}}, {"eth1", {}}}, POLL_START.up},
      0},
-    {"InterfaceWithoutIpv4GoesDown", {POLL_START.interfaces, {{"eth0", true}, {"eth1", false}}}, 0},
 };
 
 class Polling : public testing::TestWithParam<PollCase> {};

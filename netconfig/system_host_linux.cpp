@@ -58,6 +58,9 @@ InterfaceSnapshot querySystemInterfaces() {
             // interface with its cable pulled is up but not running, and counts as down.
             snapshot.up.insert(name, (entry->ifa_flags & IFF_UP) != 0 &&
                                          (entry->ifa_flags & IFF_RUNNING) != 0);
+            if ((entry->ifa_flags & IFF_LOOPBACK) != 0) {
+                snapshot.loopback.insert(name);
+            }
         }
     }
     for (const ifaddrs *entry = list.get(); entry != nullptr; entry = entry->ifa_next) {

@@ -118,6 +118,7 @@ TEST(SystemHost, LoopbackIsReportedButItsOwnAddressDoesNotQualify) {
         std::find_if(snapshot.interfaces.begin(), snapshot.interfaces.end(),
                      [](const InterfaceAddresses &iface) { return iface.name == "lo"; });
     ASSERT_NE(lo, snapshot.interfaces.end());
+    EXPECT_TRUE(snapshot.loopback.contains("lo"));
     EXPECT_TRUE(std::any_of(lo->records.begin(), lo->records.end(), [](const AddressRecord &r) {
         return r.family == AddressFamily::IPv4 && r.address == "127.0.0.1" &&
                r.netmask == "255.0.0.0";

@@ -40,6 +40,9 @@ InterfaceSnapshot querySystemInterfaces() {
         const QNetworkInterface::InterfaceFlags flags = systemInterface.flags();
         snapshot.up.insert(entry.name, flags.testFlag(QNetworkInterface::IsUp) &&
                                            flags.testFlag(QNetworkInterface::IsRunning));
+        if (flags.testFlag(QNetworkInterface::IsLoopBack)) {
+            snapshot.loopback.insert(entry.name);
+        }
         snapshot.interfaces.append(std::move(entry));
     }
     return snapshot;

@@ -226,5 +226,13 @@
         <source>%1: %2 is a loopback address, which no network interface can take.</source>
         <translation>%1: %2 ist eine Loopbackadresse, die keine Netzwerkschnittstelle erhalten kann.</translation>
     </message>
+    <message>
+        <source>no IPv4 address yet</source>
+        <translation>noch keine IPv4-Adresse</translation>
+    </message>
+    <message>
+        <source>Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as static. Set DHCP returns %3 to DHCP when you are done.</source>
+        <translation>%1/%2 wurde %3 hinzugefügt, wodurch DHCP deaktiviert wurde: Die automatische Adresse %4 ist entfallen und wird nicht statisch wiederhergestellt. Klicken Sie auf „DHCP aktivieren“, um %3 wieder auf DHCP umzustellen, wenn Sie fertig sind.</translation>
+    </message>
 </context>
 </TS>

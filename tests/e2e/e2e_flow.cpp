@@ -215,6 +215,61 @@ void runTypicalRequest(const World &world) {
     expectOwnClient();
 }
 
+void runJobWithoutDhcpServer(const World &world, const WithoutServer &expected) {
+    const QString name = world.interfaceName;
+    const auto kernel = [&] { return world.addresses(name); };
+    const std::vector<std::string> found = kernel();
+    const Window window;
+    EXPECT_TRUE(matches(expected.listed, window.entryOf(name)))
+        << window.entryOf(name).toStdString();
+    EXPECT_TRUE(window.entryEnabled(name));
+    window.select(name);
+
+    // 1. Add IP with the defaults.
+    window.click("addButton");
+    if (expected.addRefused) {
+        EXPECT_TRUE(window.status().startsWith(expected.added)) << window.status().toStdString();
+        EXPECT_EQ(kernel(), found);
+        EXPECT_TRUE(matches(expected.listed, window.entryOf(name)))
+            << window.entryOf(name).toStdString();
+        return;
+    }
+    EXPECT_EQ(window.status(), expected.added);
+    std::vector<std::string> withAdded = found;
+    withAdded.push_back("192.168.188.250/24");
+    std::sort(withAdded.begin(), withAdded.end());
+    EXPECT_EQ(kernel(), withAdded);
+    EXPECT_TRUE(window.entryOf(name).contains(" 192.168.188.250 "))
+        << window.entryOf(name).toStdString();
+
+    // 2. Connect to AP: the browser fetches the access point's page.
+    window.click("launchButton");
+    const QString given = QDir(world.browserHome).filePath("given");
+    EXPECT_TRUE(waitFor([&] { return readAll(given) == "http://192.168.188.253/"; }, 20))
+        << readAll(given).toStdString();
+    EXPECT_TRUE(readAll(QDir(world.browserHome).filePath("page")).contains(world.pageMarker));
+    const QString reachable = "192.168.188.253 answers on " + name + ".";
+    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, 5))
+        << window.status().toStdString();
+
+    // 3. Delete IP of the added address: the interface is as it was found, even where that
+    // leaves it without an IPv4 address.
+    window.click("deleteButton");
+    EXPECT_EQ(window.status(), expected.deleted);
+    EXPECT_EQ(kernel(), found);
+    EXPECT_TRUE(matches(expected.listed, window.entryOf(name)))
+        << window.entryOf(name).toStdString();
+
+    // 4. Added again, Set DHCP leaves nothing of it: DHCP is trying again.
+    window.click("addButton");
+    ASSERT_EQ(kernel(), withAdded);
+    window.click("dhcpButton");
+    EXPECT_EQ(window.status(), expected.backOnDhcp);
+    const std::vector<std::string> after = kernel();
+    EXPECT_EQ(std::find(after.begin(), after.end(), "192.168.188.250/24"), after.end());
+    EXPECT_TRUE(expected.leftAsFound(after)) << testing::PrintToString(after);
+}
+
 void followChangesFromOutside(const World &world) {
     const QString name = world.interfaceName;
     const Window window;

@@ -50,7 +50,7 @@ private:
 };
 
 struct World {
-    /// The interface that leads to the access point; it starts without an address.
+    /// The interface that leads to the access point; it starts without an IPv4 address.
     QString interfaceName;
     /// An interface's IPv4 addresses as "ADDR/PREFIX", sorted, as the system now has them.
     std::function<std::vector<std::string>(const QString &interfaceName)> addresses;
@@ -72,6 +72,30 @@ struct World {
 /// access point reachable, the same Add refused, Delete, Delete of the last address refused, Set
 /// DHCP. Reports through GoogleTest.
 void runTypicalRequest(const World &world);
+
+/// What the whole job comes to where the access point hands out no addresses, on one system.
+/// Patterns are whole-text regular expressions.
+struct WithoutServer {
+    /// The entry at start: the interface holds no IPv4 address, or only the link-local one its
+    /// DHCP gives meanwhile.
+    QString listed;
+    /// Add IP's status line; where the add is refused, the start of it.
+    QString added;
+    bool addRefused = false;
+    /// Delete IP's status line, for the address Add IP added.
+    QString deleted = {};
+    /// Set DHCP's status line.
+    QString backOnDhcp = {};
+    /// Whether the interface's addresses after Set DHCP are what its DHCP gives while it finds
+    /// no server.
+    std::function<bool(const std::vector<std::string> &addresses)> leftAsFound = {};
+};
+
+/// The job at an access point without a DHCP server: the interface is listed as expected.listed,
+/// Add IP adds the default address (or is refused, and nothing changes), Connect to AP fetches
+/// the page and reports it reachable, Delete IP of that address leaves the interface as found,
+/// Add IP again, and Set DHCP leaves nothing of it there. Reports through GoogleTest.
+void runJobWithoutDhcpServer(const World &world, const WithoutServer &expected);
 
 /// Connect to AP on an interface with an address in the access point's subnet while the access
 /// point's address is gone: the search of the link finds nothing, and within 3.5 s the status

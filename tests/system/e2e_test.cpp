@@ -2,6 +2,7 @@
 // browser path (QDesktopServices, xdg-open, a $BROWSER script that fetches the page with curl).
 
 #include "e2e_flow.h"
+#include "netconfig.h"
 #include "rig.h"
 
 #include <QApplication>
@@ -168,6 +169,72 @@ TEST_F(EndToEnd, AnAddressTypedInOneGoAndEnterReachTheKernel) {
                          "255.255.255.0", "192.168.188.250/24");
     e2e::typeAnAddressAndEnter(world());
 }
+
+// --- An access point that hands out no addresses, as a new or reset one -----------------------
+
+bool onlyLinkLocal(const std::vector<std::string> &addresses) {
+    return !addresses.empty() && std::all_of(addresses.begin(), addresses.end(), [](const auto &a) {
+        return a.starts_with("169.254.") && a.ends_with("/16");
+    });
+}
+
+struct WithoutServerScene {
+    const char *name;
+    rig::Options options;
+    /// netsh's own DHCP client is started before the window opens, and waits.
+    bool netshClientWaits;
+    e2e::WithoutServer expected;
+};
+
+void PrintTo(const WithoutServerScene &scene, std::ostream *os) {
+    *os << scene.name;
+}
+
+const QString NO_ADDRESS_ENTRY = QStringLiteral(R"(pc0 \( no IPv4 address yet \) )");
+
+const WithoutServerScene WITHOUT_SERVER_SCENES[] = {
+    {"netsh_alone_no_client",
+     {.apDhcpServer = false},
+     false,
+     {NO_ADDRESS_ENTRY, "Added 192.168.188.250/255.255.255.0 to pc0.", false,
+      "Deleted 192.168.188.250 from pc0.", "Switched pc0 to DHCP.", onlyLinkLocal}},
+    {"netsh_alone_client_waiting",
+     {.apDhcpServer = false},
+     true,
+     {R"(pc0 \( 169\.254\.[0-9]+\.[0-9]+ \)  \[DHCP\] )",
+      "Added 192.168.188.250/255.255.255.0 to pc0; it stays on DHCP.", false,
+      "Deleted 192.168.188.250 from pc0, which is on DHCP only again.",
+      "pc0 is on DHCP only again: removed 192.168.188.250.", onlyLinkLocal}},
+    {"systemd_networkd_dhcp",
+     {.systemdNetworkd = true, .networkdByDhcp = true, .apDhcpServer = false},
+     false,
+     {NO_ADDRESS_ENTRY + R"((  \[DHCP\] )?)",
+      "Could not add 192.168.188.250/255.255.255.0 to pc0: systemd-networkd manages", true}},
+};
+
+class EndToEndWithoutServer : public EndToEnd,
+                              public testing::WithParamInterface<WithoutServerScene> {
+protected:
+    rig::Options options() const override { return GetParam().options; }
+};
+
+TEST_P(EndToEndWithoutServer, ListedAddIpConnectToApAndSetDhcp) {
+    const WithoutServerScene &scene = GetParam();
+    if (const std::string reason = rig::networkdUnavailableReason();
+        scene.options.systemdNetworkd && !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    if (scene.netshClientWaits) {
+        ASSERT_TRUE(netconfig::enableDHCP(netconfig::systemHost(), "pc0").ok);
+    }
+    e2e::runJobWithoutDhcpServer(world(), scene.expected);
+    if (!scene.options.systemdNetworkd) {
+        EXPECT_TRUE(netshClientRuns()) << "DHCP is not trying again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, EndToEndWithoutServer, testing::ValuesIn(WITHOUT_SERVER_SCENES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- Connect to AP tells where the way to the access point ends ------------------------------
 

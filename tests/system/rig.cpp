@@ -296,6 +296,13 @@ Rig::Rig(Options options) {
             runScript({"down", id_});
             throw std::runtime_error(failure("up " + id_, up));
         }
+        if (!options.apDhcpServer) {
+            const Outcome stopped = runScript({"stop-dhcp", id_});
+            if (stopped.status != 0) {
+                runScript({"down", id_});
+                throw std::runtime_error(failure("stop-dhcp " + id_, stopped));
+            }
+        }
         if (options.networkManager) {
             std::vector<std::string> arguments{"nm", id_};
             if (!options.networkManagerManagesPc0) {
@@ -309,7 +316,11 @@ Rig::Rig(Options options) {
             }
         }
         if (options.systemdNetworkd) {
-            const Outcome networkd = runScript({"networkd", id_});
+            std::vector<std::string> arguments{"networkd", id_};
+            if (options.networkdByDhcp) {
+                arguments.emplace_back("dhcp");
+            }
+            const Outcome networkd = runScript(arguments);
             if (networkd.status != 0) {
                 runScript({"down", id_});
                 throw std::runtime_error(failure("networkd " + id_, networkd));

@@ -37,6 +37,11 @@ struct Options {
     bool networkManagerManagesPc0 = true;
     /// Instead of NM: systemd-networkd on the rig's own bus, giving pc0 192.168.188.9/24.
     bool systemdNetworkd = false;
+    /// With systemdNetworkd: networkd runs pc0 by DHCP=yes instead.
+    bool networkdByDhcp = false;
+    /// false: the AP runs no DHCP server, as a new or reset access point; ended before anything
+    /// in the pc namespace starts.
+    bool apDhcpServer = true;
 };
 
 class Rig {

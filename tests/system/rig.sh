@@ -34,8 +34,11 @@
 #                       end rig ID's NetworkManager and start it again, finding in /run what
 #                       it left there (keep-run, as systemctl restart does) or nothing of it
 #                       (fresh-run, as after a reboot); returns once pc0 holds a lease again
-#   rig.sh networkd ID  the same bus with systemd-networkd instead, managing pc0 with the
-#                       static address 192.168.188.9/24
+#   rig.sh networkd ID [dhcp]
+#                       the same bus with systemd-networkd instead, managing pc0 with the
+#                       static address 192.168.188.9/24; with dhcp, by DHCP=yes as a desktop's
+#                       .network file has it, returning once networkd is configuring pc0 (with
+#                       stop-dhcp first, it stays so)
 #   rig.sh down ID      end every process in both namespaces and remove them; nothing to do
 #                       for a rig that is not there
 #   rig.sh sweep        tear down every rig whose owner process is gone
@@ -63,7 +66,7 @@ usage() {
     die "usage: rig.sh check [nm|networkd] | up ID | extra ID COUNT | stop-web ID" \
         "| move-ap ID ADDR/PREFIX | announce ID ADDR/PREFIX" \
         "| dhcp ID SERVER [ARG...] | nm ID [unmanaged] | nm-restart ID keep-run|fresh-run" \
-        "| networkd ID | down ID | sweep"
+        "| networkd ID [dhcp] | down ID | sweep"
 }
 
 valid_id() {
@@ -175,7 +178,7 @@ cmd_check() {
     case ${1:-} in
     nm) tools+=(dbus-daemon NetworkManager nmcli unshare) ;;
     networkd)
-        tools+=(dbus-daemon unshare)
+        tools+=(busctl dbus-daemon unshare)
         [[ -x $NETWORKD ]] || die "systemd-networkd is not installed"
         ;;
     esac
@@ -559,17 +562,31 @@ networkd_configured_pc0() {
     [[ -n $(ip -n "$(pc_ns "$1")" -4 addr show dev pc0 to "$NETWORKD_ADDRESS") ]]
 }
 
+# What networkd tells of pc0 on the rig's bus, as netsh asks it. A link's object is named by its
+# index, the leading digit escaped ("_32" for 2).
+networkd_manages_pc0() {
+    local index
+    index=$(ip -n "$(pc_ns "$1")" -o link show dev pc0 | cut -d: -f1)
+    busctl --address="unix:path=$(bus_socket "$1")" get-property org.freedesktop.network1 \
+        "/org/freedesktop/network1/link/_3$index" org.freedesktop.network1.Link \
+        AdministrativeState 2>/dev/null | grep -Eqx 's "(configuring|configured)"'
+}
+
 # systemd-networkd as a server runs it, with the rig's .network file and a fresh /run of its own
 # (it creates /run/systemd/netif there itself).
 cmd_networkd() {
-    local id=$1 pc state
+    local id=$1 mode=${2:-} pc state network
     require_id "$id"
     pc=$(pc_ns "$id")
     state=$STATE_ROOT/$id
     ns_exists "$pc" || die "no rig $id"
     [[ ! -e $state/networkd ]] || die "rig $id runs systemd-networkd already"
     mkdir -p "$state/networkd/network" "$state/networkd/run"
-    printf '[Match]\nName=pc0\n\n[Network]\nAddress=%s\n' "$NETWORKD_ADDRESS" \
+    network="Address=$NETWORKD_ADDRESS"
+    if [[ $mode == dhcp ]]; then
+        network="DHCP=yes"
+    fi
+    printf '[Match]\nName=pc0\n\n[Network]\n%s\n' "$network" \
         >"$state/networkd/network/10-pc0.network"
     start_bus "$id"
     # shellcheck disable=SC2016
@@ -585,7 +602,11 @@ cmd_networkd() {
             exec "$program"
         ' rig-networkd "$state" "$state/networkd" "$NETWORKD" \
         </dev/null >"$state/networkd.log" 2>&1 &
-    wait_for "systemd-networkd" networkd_configured_pc0 "$id"
+    if [[ $mode == dhcp ]]; then
+        wait_for "systemd-networkd" networkd_manages_pc0 "$id"
+    else
+        wait_for "systemd-networkd" networkd_configured_pc0 "$id"
+    fi
 }
 
 cmd_down() {
@@ -630,9 +651,9 @@ up | down)
     "cmd_$1" "$2"
     ;;
 networkd)
-    [[ $# -eq 2 ]] || usage
+    [[ $# -eq 2 || ($# -eq 3 && $3 == dhcp) ]] || usage
     require_netns
-    cmd_networkd "$2"
+    cmd_networkd "$2" "${3:-}"
     ;;
 nm)
     [[ $# -eq 2 || $# -eq 3 ]] || usage

@@ -145,7 +145,7 @@ void runTypicalRequest(const World &world) {
             const QStringList addresses = netconfig::getIpAddresses(host, name).first;
             return !addresses.isEmpty() && !addresses.front().startsWith("169.254.");
         },
-        30));
+        EVENT_BOUND_S));
     expectOwnClient();
     const QString lease = netconfig::getIpAddresses(host, name).first.first();
     const std::string leaseWithPrefix = lease.toStdString() + "/24";
@@ -245,11 +245,11 @@ void runJobWithoutDhcpServer(const World &world, const WithoutServer &expected) 
     // 2. Connect to AP: the browser fetches the access point's page.
     window.click("launchButton");
     const QString given = QDir(world.browserHome).filePath("given");
-    EXPECT_TRUE(waitFor([&] { return readAll(given) == "http://192.168.188.253/"; }, 20))
+    EXPECT_TRUE(waitFor([&] { return readAll(given) == "http://192.168.188.253/"; }, EVENT_BOUND_S))
         << readAll(given).toStdString();
     EXPECT_TRUE(readAll(QDir(world.browserHome).filePath("page")).contains(world.pageMarker));
     const QString reachable = "192.168.188.253 answers on " + name + ".";
-    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, 5))
+    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, EVENT_BOUND_S))
         << window.status().toStdString();
 
     // 3. Delete IP of the added address: the interface is as it was found, even where that

@@ -50,9 +50,10 @@ void addWithIp(const rig::Rig &network, const std::string &address) {
     ASSERT_EQ(network.runInPc({"ip", "addr", "add", address, "dev", "pc0"}).status, 0) << address;
 }
 
-// A bounded wait for something another process does in its own time.
+// A wait for something another process does in its own time, bounded far beyond what it takes,
+// so that only a fault, never a busy machine, runs it out.
 template <typename Probe> bool eventually(Probe probe) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!probe()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

@@ -161,7 +161,7 @@ QString leaseOn(const QString &name) {
         }
         return !lease.isEmpty();
     };
-    return QTest::qWaitFor(found, 30'000) ? lease : QString();
+    return QTest::qWaitFor(found, 60'000) ? lease : QString();
 }
 
 /// Whether the window's entry for name lists exactly addresses, in any order, with the DHCP

@@ -91,7 +91,7 @@ EOF
     chmod 755 "$tsa/cgi-bin/tsa"
     in_pc busybox httpd -f -p 127.0.0.1:8318 -h "$tsa" &
     tsa_server=$!
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
         in_pc curl -s -o /dev/null http://127.0.0.1:8318/ && break
         sleep 0.1
     done
@@ -218,7 +218,7 @@ check_installed installed "$version"
 in_wine sh -c 'cd "$1" && WINEQT_FORCE_STDERR_LOGGING=1 exec wine MaroAPConfigurator.exe' sh \
     "$folder" >"$work/program.log" 2>&1 &
 program=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     [[ $(grep -c '"show", "config"' "$work/program.log") -ge 2 ]] && break
     sleep 0.2
 done

@@ -732,7 +732,8 @@ const BesideLeaseFlow BESIDE_LEASE_FLOWS[] = {
      "dhcpButton",
      {showInterfaceCommand("eth0"), setCoexistenceCommand("eth0", true),
       addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")},
-     {deleteAddressCommand("eth0", "192.168.188.250"), setCoexistenceCommand("eth0", false)},
+     {showAddressesCommand("eth0"), deleteAddressCommand("eth0", "192.168.188.250"),
+      setCoexistenceCommand("eth0", false)},
      "eth0 is on DHCP only again: removed 192.168.188.250."},
     {"DeleteIpTurnsCoexistenceOffAgain",
      false,
@@ -745,7 +746,7 @@ const BesideLeaseFlow BESIDE_LEASE_FLOWS[] = {
      true,
      "dhcpButton",
      {showInterfaceCommand("eth0"), addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")},
-     {deleteAddressCommand("eth0", "192.168.188.250")},
+     {showAddressesCommand("eth0"), deleteAddressCommand("eth0", "192.168.188.250")},
      "eth0 is on DHCP only again: removed 192.168.188.250."},
 };
 
@@ -828,6 +829,61 @@ TEST_F(WindowTest, SetDhcpThatCannotRemoveAnAddressBesideTheLeaseSaysSo) {
     EXPECT_EQ(status(), "Could not return eth0 to DHCP only: Element not found.");
     EXPECT_EQ(world.find("eth0")->coexistence, true) << "still needed beside the lease";
 }
+
+// After a restart the window has added nothing, yet the addresses set by hand beside the lease
+// still stand there; coexistence, whose earlier state it cannot know, stays on.
+struct RestartedDhcpCase {
+    const char *name;
+    bool secondDeleteFails;
+    QList<QStringList> commands;
+    QString status;
+};
+
+void PrintTo(const RestartedDhcpCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const RestartedDhcpCase RESTARTED_DHCP_CASES[] = {
+    {"RemovesThem",
+     false,
+     {showAddressesCommand("eth0"), deleteAddressCommand("eth0", "192.168.188.250"),
+      deleteAddressCommand("eth0", "10.9.9.9")},
+     "eth0 is on DHCP only again: removed 192.168.188.250, 10.9.9.9."},
+    {"NamesWhatWentBeforeAFailure",
+     true,
+     {showAddressesCommand("eth0"), deleteAddressCommand("eth0", "192.168.188.250"),
+      deleteAddressCommand("eth0", "10.9.9.9")},
+     "Removed 192.168.188.250 from eth0, but could not return eth0 to DHCP only: Element not "
+     "found."},
+};
+
+class RestartedDhcp : public WindowTest, public testing::WithParamInterface<RestartedDhcpCase> {};
+
+TEST_P(RestartedDhcp, SetDhcpRemovesWhatWasSetByHandBesideTheLease) {
+    const RestartedDhcpCase &c = GetParam();
+    QList<FakeInterface> interfaces = ACTION_WORLD;
+    interfaces[0].dhcp = true;
+    interfaces[0].coexistence = true;
+    interfaces[0].ipv4.append({{"192.168.188.250", "255.255.255.0"}, {"10.9.9.9", "255.0.0.0"}});
+    interfaces[0].manual = {"192.168.188.250", "10.9.9.9"};
+    open(interfaces);
+    if (c.secondDeleteFails) {
+        world.failRunsMatching(
+            [](const QStringList &command) {
+                return command == deleteAddressCommand("eth0", "10.9.9.9");
+            },
+            "Element not found.\r\n");
+    }
+
+    click("dhcpButton");
+    EXPECT_TRUE(statusBecomes(c.status)) << status().toStdString();
+    EXPECT_EQ(world.commands(), withProbes(c.commands, ACTION_NAMES));
+    EXPECT_EQ(world.find("eth0")->coexistence, true);
+    EXPECT_TRUE(world.find("eth0")->dhcp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestartedDhcp, testing::ValuesIn(RESTARTED_DHCP_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, WithoutInterfacesTheAddressActionsDoNothing) {
     open({});

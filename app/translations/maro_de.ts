@@ -219,6 +219,10 @@
         <translation>Für %1 konnte nicht wieder nur DHCP eingestellt werden: %2</translation>
     </message>
     <message>
+        <source>Removed %2 from %1, but could not return %1 to DHCP only: %3</source>
+        <translation>Von %1 entfernt: %2. Für %1 konnte jedoch nicht wieder nur DHCP eingestellt werden: %3</translation>
+    </message>
+    <message>
         <source>Nothing at %1, but %2 answers in a subnet that %3 already has, so nothing was filled in: unplug or disable %3, then press Connect to AP again.</source>
         <translation>Kein Gerät unter %1, aber %2 antwortet in einem Subnetz, das bereits %3 zugeordnet ist; daher wurde nichts eingetragen: Trennen oder deaktivieren Sie %3, und klicken Sie dann erneut auf „Mit AP verbinden“.</translation>
     </message>

@@ -112,6 +112,10 @@
         <translation>No se pudo hacer que %1 vuelva a usar solo DHCP: %2</translation>
     </message>
     <message>
+        <source>Removed %2 from %1, but could not return %1 to DHCP only: %3</source>
+        <translation>Tras quitar %2 de %1, no se pudo hacer que %1 vuelva a usar solo DHCP: %3</translation>
+    </message>
+    <message>
         <source>Opened %1 in the web browser.</source>
         <translation>Se abrió %1 en el explorador web.</translation>
     </message>

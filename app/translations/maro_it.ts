@@ -112,6 +112,10 @@
         <translation>Impossibile riportare %1 al solo DHCP: %2</translation>
     </message>
     <message>
+        <source>Removed %2 from %1, but could not return %1 to DHCP only: %3</source>
+        <translation>Dopo la rimozione di %2 da %1, impossibile riportare %1 al solo DHCP: %3</translation>
+    </message>
+    <message>
         <source>Opened %1 in the web browser.</source>
         <translation>Browser Web aperto su %1.</translation>
     </message>

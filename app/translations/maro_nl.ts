@@ -112,6 +112,10 @@
         <translation>Kan %1 niet terugzetten op alleen DHCP: %2</translation>
     </message>
     <message>
+        <source>Removed %2 from %1, but could not return %1 to DHCP only: %3</source>
+        <translation>Verwijderd van %1: %2. Kan %1 echter niet terugzetten op alleen DHCP: %3</translation>
+    </message>
+    <message>
         <source>Opened %1 in the web browser.</source>
         <translation>%1 is geopend in de webbrowser.</translation>
     </message>

@@ -112,6 +112,10 @@
         <translation>Nie udało się przywrócić samego DHCP dla %1: %2</translation>
     </message>
     <message>
+        <source>Removed %2 from %1, but could not return %1 to DHCP only: %3</source>
+        <translation>Usunięto %2 z %1, ale nie udało się przywrócić samego DHCP dla %1: %3</translation>
+    </message>
+    <message>
         <source>Opened %1 in the web browser.</source>
         <translation>Otwarto %1 w przeglądarce internetowej.</translation>
     </message>

@@ -112,6 +112,10 @@
         <translation>Não foi possível fazer %1 voltar a usar somente DHCP: %2</translation>
     </message>
     <message>
+        <source>Removed %2 from %1, but could not return %1 to DHCP only: %3</source>
+        <translation>Após a remoção de %2 de %1, não foi possível fazer %1 voltar a usar somente DHCP: %3</translation>
+    </message>
+    <message>
         <source>Opened %1 in the web browser.</source>
         <translation>O navegador da Web foi aberto em %1.</translation>
     </message>

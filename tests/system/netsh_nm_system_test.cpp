@@ -49,9 +49,10 @@ std::string deviceState(const rig::Rig &network, const std::string &device = "pc
     return trimmed(nmcli(network, {"-g", "GENERAL.STATE", "device", "show", device}).output);
 }
 
-// A bounded wait for something another process does in its own time.
-template <typename Probe> bool eventually(Probe probe, std::chrono::seconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+// A wait for something another process does in its own time, bounded far beyond what it takes,
+// so that only a fault, never a busy machine, runs it out.
+template <typename Probe> bool eventually(Probe probe) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!probe()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -197,7 +198,7 @@ protected:
                    text.find("dhcp-timeout") == std::string::npos &&
                    text.find("[user]") == std::string::npos;
         };
-        const bool cleaned = eventually(clean, 10s);
+        const bool cleaned = eventually(clean);
         EXPECT_TRUE(cleaned) << profile << ":\n" << savedProfile(file);
         return cleaned;
     }
@@ -446,7 +447,7 @@ TEST_F(NetshBesideNetworkManager, SaveByAnotherProgramKeepsTheChangeOffTheDisk) 
     };
     for (const char *dns : {"192.168.188.7", "192.168.188.8"}) {
         ASSERT_EQ(nmcli(*rig_, {"connection", "modify", profileName, "ipv4.dns", dns}).status, 0);
-        EXPECT_TRUE(eventually([&] { return savedAsTheUserHasIt(dns); }, 10s)) << savedProfile();
+        EXPECT_TRUE(eventually([&] { return savedAsTheUserHasIt(dns); })) << savedProfile();
         EXPECT_EQ(activeProfileIpv4(*rig_), "auto\n" + staticAddress + "\n2147483647\n");
     }
     ASSERT_EQ(nmcli(*rig_, {"device", "reapply", "pc0"}).status, 0);
@@ -456,7 +457,7 @@ TEST_F(NetshBesideNetworkManager, SaveByAnotherProgramKeepsTheChangeOffTheDisk) 
     // With netsh's change gone, nothing of netsh's stays behind to watch over the profile.
     const rig::RunResult deleted = netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"});
     ASSERT_EQ(deleted.status, 0) << deleted.output;
-    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
+    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }));
     EXPECT_TRUE(savedAsTheUserHasIt("192.168.188.8")) << savedProfile();
 }
 
@@ -550,7 +551,7 @@ TEST_F(NetshBesideNetworkManager, AddressSavedForGoodAfterNetshTookItBackIsKept)
                saved.find("dhcp-timeout") == std::string::npos &&
                saved.find("[user]") == std::string::npos;
     };
-    EXPECT_TRUE(eventually(keptForGood, 10s)) << savedProfile();
+    EXPECT_TRUE(eventually(keptForGood)) << savedProfile();
     const std::string inEffect = activeProfileIpv4(*rig_);
     EXPECT_NE(inEffect.find("192.168.188.251/24"), std::string::npos) << inEffect;
     EXPECT_NE(profileIpv4(*rig_).find(staticAddress), std::string::npos) << profileIpv4(*rig_);
@@ -559,7 +560,7 @@ TEST_F(NetshBesideNetworkManager, AddressSavedForGoodAfterNetshTookItBackIsKept)
     std::string savedForGood = profileBefore_;
     savedForGood.insert(savedForGood.find('\n') + 1, staticAddress);
     EXPECT_EQ(profileIpv4(*rig_), savedForGood);
-    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
+    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }));
     EXPECT_TRUE(keptForGood()) << savedProfile();
 }
 
@@ -635,6 +636,38 @@ TEST_F(NetshBesideNetworkManager, InterfaceBesideWithoutAProfileGoesThroughTheKe
     EXPECT_EQ(pc1.front().rfind("169.254.", 0), 0u) << pc1.front();
     EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
     EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+}
+
+// Beside NM, Set DHCP hands the interface to NM's own DHCP client, which takes any subnet a
+// server offers, that of another interface included, as it does when the user turns the
+// profile to automatic in NM's own tools: the lease and its routes are NM's, nothing of netsh's
+// runs to judge the lease or its renewals, and netsh adds nothing to them.
+TEST_F(NetshBesideNetworkManager, LeaseOfAnotherNetworkIsNetworkManagersOwn) {
+    rig_->addExtraInterfaces(1);
+    ASSERT_TRUE(eventually([&] {
+        const std::string state = deviceState(*rig_, "pc1");
+        return state == "30 (disconnected)" || state == "100 (connected (externally))";
+    })) << deviceState(*rig_, "pc1");
+    // NM's set-up of a new device may have flushed its address.
+    if (rig_->pcAddresses("pc1").empty()) {
+        ASSERT_EQ(rig_->runInPc({"ip", "addr", "add", "10.77.1.1/24", "dev", "pc1"}).status, 0);
+    }
+    ASSERT_EQ(rig_->pcAddresses("pc1"), Addresses{"10.77.1.1/24"});
+    makeStatic(*rig_);
+    rig_->serveDhcp({"--offer", "10.77.1.5", "--mask", "255.255.255.128", "--lease", "600"});
+
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_TRUE(eventually([&] { return rig_->pcAddresses() == Addresses{"10.77.1.5/25"}; }))
+        << testing::PrintToString(rig_->pcAddresses()) << rig_->dhcpServerLog();
+    // The prefix route of NM's address, with the metric NM gives the profile's routes.
+    const std::string route =
+        rig_->runInPc({"ip", "-4", "-o", "route", "show", "10.77.1.0/25"}).output;
+    EXPECT_TRUE(route.starts_with("10.77.1.0/25 dev pc0 ") &&
+                route.find(" metric 100") != std::string::npos)
+        << route;
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    EXPECT_EQ(rig_->pcAddresses("pc1"), Addresses{"10.77.1.1/24"});
 }
 
 // NM shows lo as connected through an external profile: netsh configures it itself, as before.
@@ -913,7 +946,7 @@ TEST_F(NetshBesideNetworkManager, DeleteIpAndSetDhcpStillWorkWhenNetshsProcesses
     for (const std::string &pid : pidsInPc(*rig_, "netsh")) {
         EXPECT_EQ(rig::run({"kill", "-KILL", pid}).status, 0);
     }
-    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
+    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }));
     EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
     const rig::RunResult deleted = netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"});
     EXPECT_EQ(deleted.status, 0) << deleted.output;

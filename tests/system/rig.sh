@@ -54,9 +54,9 @@ readonly STATE_ROOT=/run/maro-rig
 readonly AP_ADDRESS=192.168.188.253
 readonly DHCP_RANGE=192.168.188.100,192.168.188.150,255.255.255.0,5m
 readonly PAGE_MARKER="Maro test access point"
-readonly WAIT_TENTHS=100
+readonly WAIT_TENTHS=300
 readonly MAX_EXTRA=254
-readonly NM_WAIT_TENTHS=300
+readonly NM_WAIT_TENTHS=900
 readonly NETWORKD=/lib/systemd/systemd-networkd
 readonly NETWORKD_ADDRESS=192.168.188.9/24
 

@@ -1,3 +1,4 @@
+#include "default_texts.h"
 #include "fake_netsh.h"
 #include "jobs.h"
 #include "test_printers.h"
@@ -88,7 +89,7 @@ protected:
 TEST_F(JobsTest, ACommandRunsOffTheEventThreadThenARefreshAndItsReport) {
     build();
     ASSERT_TRUE(jobs->runCommand("Adding...", [host = heldCommands()] {
-        return host.runCommand(addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")).ok
+        return host.runCommand(addAddressCommand("eth0", DEFAULT_LOCAL_IP, DEFAULT_LOCAL_MASK)).ok
                    ? QStringLiteral("Added.")
                    : QStringLiteral("Failed.");
     }));
@@ -108,9 +109,10 @@ TEST_F(JobsTest, ACommandRunsOffTheEventThreadThenARefreshAndItsReport) {
 
     release.release();
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", "192.168.188.250"}));
+    EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", DEFAULT_LOCAL_IP}));
     EXPECT_EQ(world.queryCount(), 1) << "one refresh after the command";
-    EXPECT_EQ(read, (QList<QStringList>{{"( 10.1.2.3 192.168.188.250 ) ", MARKED_INFOS.at(1)}}));
+    EXPECT_EQ(read,
+              (QList<QStringList>{{withDefaults("( 10.1.2.3 {local} ) "), MARKED_INFOS.at(1)}}));
     EXPECT_EQ(said, (QStringList{"Adding...", "Added."}));
     EXPECT_EQ(busyChanges, (QList<bool>{true, false}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -231,7 +233,7 @@ TEST_F(JobsTest, ACloseDuringProbesEndsThemAtOnce) {
 TEST_F(JobsTest, ACloseDuringACommandWaitsForItsEndAndSkipsTheRefresh) {
     build();
     ASSERT_TRUE(jobs->runCommand("Adding...", [host = heldCommands()] {
-        host.runCommand(addAddressCommand("eth0", "192.168.188.250", "255.255.255.0"));
+        host.runCommand(addAddressCommand("eth0", DEFAULT_LOCAL_IP, DEFAULT_LOCAL_MASK));
         return QStringLiteral("Added.");
     }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 20000));
@@ -244,7 +246,7 @@ TEST_F(JobsTest, ACloseDuringACommandWaitsForItsEndAndSkipsTheRefresh) {
     release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closesReady == 1; }, 20000));
     EXPECT_FALSE(jobs->isBusy());
-    EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", "192.168.188.250"}));
+    EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", DEFAULT_LOCAL_IP}));
     EXPECT_EQ(world.queryCount(), 0);
     EXPECT_TRUE(jobs->requestClose());
     EXPECT_TRUE(jobs->closing().stop_requested());

@@ -86,10 +86,6 @@ void Jobs::report(const QString &text) {
     emit statusChanged(text);
 }
 
-void Jobs::reportError(const std::exception &error) {
-    report(unexpectedError(error));
-}
-
 void Jobs::startUp(netconfig::InterfaceLists reading) {
     startUpReading_ = std::move(reading);
     markBusy(translated(STATUS_PROBING));
@@ -97,11 +93,9 @@ void Jobs::startUp(netconfig::InterfaceLists reading) {
 
 void Jobs::runStartUp() {
     busyCursor_.emplace();
-    step([this] {
-        probe(*std::exchange(startUpReading_, std::nullopt), [this] {
-            report({});
-            end();
-        });
+    probe(*std::exchange(startUpReading_, std::nullopt), [this] {
+        report({});
+        end();
     });
 }
 
@@ -110,11 +104,9 @@ bool Jobs::refresh() {
         return false;
     }
     begin(translated(STATUS_REFRESHING));
-    step([this] {
-        probe(netconfig::getNetInterfacesUnprobed(host_), [this] {
-            report(translated(STATUS_REFRESHED));
-            end();
-        });
+    probe(netconfig::getNetInterfacesUnprobed(host_), [this] {
+        report(translated(STATUS_REFRESHED));
+        end();
     });
     return true;
 }
@@ -135,11 +127,9 @@ bool Jobs::runCommand(const QString &running, std::function<QString()> work) {
             } else if (closeRequested_) {
                 end();
             } else {
-                step([this, done] {
-                    probe(netconfig::getNetInterfacesUnprobed(host_), [this, done] {
-                        report(*done);
-                        end();
-                    });
+                probe(netconfig::getNetInterfacesUnprobed(host_), [this, done] {
+                    report(*done);
+                    end();
                 });
             }
         });
@@ -207,15 +197,13 @@ void Jobs::follow() {
         return;
     }
     changeTold_ = false;
-    step([this] {
-        netconfig::InterfaceLists reading = netconfig::getNetInterfacesUnprobed(host_);
-        if (reading == lastReading_) {
-            return;
-        }
-        // A refresh after an earlier change is overtaken by this one.
-        delete probes_;
-        probe(std::move(reading), [] {});
-    });
+    netconfig::InterfaceLists reading = netconfig::getNetInterfacesUnprobed(host_);
+    if (reading == lastReading_) {
+        return;
+    }
+    // A refresh after an earlier change is overtaken by this one.
+    delete probes_;
+    probe(std::move(reading), [] {});
 }
 
 void Jobs::probe(netconfig::InterfaceLists reading, std::function<void()> then) {
@@ -227,24 +215,9 @@ void Jobs::probe(netconfig::InterfaceLists reading, std::function<void()> then) 
                                    probes_ = nullptr;
                                    // The job's report first, so that what the reading
                                    // itself has to tell comes last.
-                                   step([&] {
-                                       then();
-                                       emit interfacesRead(fresh);
-                                   });
+                                   then();
+                                   emit interfacesRead(fresh);
                                });
-}
-
-void Jobs::step(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const std::exception &error) {
-        reportError(error);
-        if (busy_ && worker_ == nullptr) {
-            delete probes_;
-            probes_ = nullptr;
-            end();
-        }
-    }
 }
 
 } // namespace maro

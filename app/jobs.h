@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,8 +52,6 @@ public:
 
     /// Says text on the status line.
     void report(const QString &text);
-    /// Says that something went wrong that nothing foresaw, and what.
-    void reportError(const std::exception &error);
 
     /// Makes the jobs busy at once, saying that netsh is asked which interfaces use DHCP. The
     /// DHCP probes of reading only start with runStartUp(), which the window calls after its
@@ -114,8 +111,6 @@ private:
     /// Starts the DHCP probes of every interface of reading. Once all have answered, calls
     /// then (which reports what the job did) and emits interfacesRead with the marked reading.
     void probe(netconfig::InterfaceLists reading, std::function<void()> then);
-    /// Runs one step of a job; an unexpected error ends that job and is reported.
-    void step(const std::function<void()> &action);
     void startCheck(std::function<void()> work, std::function<void()> deliver);
     /// Refreshes after a change the watch told of, if nothing runs and the interfaces now read
     /// differently from the last reading probed.

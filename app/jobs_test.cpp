@@ -1,3 +1,4 @@
+#include "default_texts.h"
 #include "fake_netsh.h"
 #include "jobs.h"
 #include "test_printers.h"
@@ -88,7 +89,7 @@ protected:
 TEST_F(JobsTest, ACommandRunsOffTheEventThreadThenARefreshAndItsReport) {
     build();
     ASSERT_TRUE(jobs->runCommand("Adding...", [host = heldCommands()] {
-        return host.runCommand(addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")).ok
+        return host.runCommand(addAddressCommand("eth0", DEFAULT_LOCAL_IP, DEFAULT_LOCAL_MASK)).ok
                    ? QStringLiteral("Added.")
                    : QStringLiteral("Failed.");
     }));
@@ -108,9 +109,10 @@ TEST_F(JobsTest, ACommandRunsOffTheEventThreadThenARefreshAndItsReport) {
 
     release.release();
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", "192.168.188.250"}));
+    EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", DEFAULT_LOCAL_IP}));
     EXPECT_EQ(world.queryCount(), 1) << "one refresh after the command";
-    EXPECT_EQ(read, (QList<QStringList>{{"( 10.1.2.3 192.168.188.250 ) ", MARKED_INFOS.at(1)}}));
+    EXPECT_EQ(read,
+              (QList<QStringList>{{withDefaults("( 10.1.2.3 {local} ) "), MARKED_INFOS.at(1)}}));
     EXPECT_EQ(said, (QStringList{"Adding...", "Added."}));
     EXPECT_EQ(busyChanges, (QList<bool>{true, false}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -147,31 +149,10 @@ TEST_F(JobsTest, TheStartUpIsBusyAtOnceAndProbesOnlyWhenRun) {
     EXPECT_EQ(said, (QStringList{"Asking netsh which interfaces use DHCP...", ""}));
 }
 
-struct Failure {
-    const char *name;
-    bool inTheCommand; ///< otherwise in the reading of a refresh
-};
-
-class Failures : public JobsTest, public testing::WithParamInterface<Failure> {};
-
-TEST_P(Failures, AnUnexpectedErrorEndsTheJobAndIsReported) {
-    // The first reading fails when the failure is not in the command.
-    bool failReading = !GetParam().inTheCommand;
-    netconfig::Host host = world.host();
-    host.queryInterfaces = [query = host.queryInterfaces, &failReading] {
-        if (std::exchange(failReading, false)) {
-            throw std::runtime_error("the adapter table changed");
-        }
-        return query();
-    };
-    build(host);
-    const bool started =
-        GetParam().inTheCommand
-            ? jobs->runCommand(
-                  "Adding...",
-                  []() -> QString { throw std::runtime_error("the adapter table changed"); })
-            : jobs->refresh();
-    ASSERT_TRUE(started);
+TEST_F(JobsTest, AnUnexpectedErrorInTheCommandEndsTheJobAndIsReported) {
+    build();
+    ASSERT_TRUE(jobs->runCommand(
+        "Adding...", []() -> QString { throw std::runtime_error("the adapter table changed"); }));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(said.last(), "Unexpected error: the adapter table changed");
     EXPECT_TRUE(read.isEmpty());
@@ -182,11 +163,6 @@ TEST_P(Failures, AnUnexpectedErrorEndsTheJobAndIsReported) {
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(said.last(), "Refreshed the list of network interfaces.");
 }
-
-INSTANTIATE_TEST_SUITE_P(Where, Failures,
-                         testing::Values(Failure{"InTheCommand", true},
-                                         Failure{"InTheReading", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JobsTest, ACheckHandsItsResultOverUnlessSomethingNewerWasSaid) {
     build();
@@ -257,7 +233,7 @@ TEST_F(JobsTest, ACloseDuringProbesEndsThemAtOnce) {
 TEST_F(JobsTest, ACloseDuringACommandWaitsForItsEndAndSkipsTheRefresh) {
     build();
     ASSERT_TRUE(jobs->runCommand("Adding...", [host = heldCommands()] {
-        host.runCommand(addAddressCommand("eth0", "192.168.188.250", "255.255.255.0"));
+        host.runCommand(addAddressCommand("eth0", DEFAULT_LOCAL_IP, DEFAULT_LOCAL_MASK));
         return QStringLiteral("Added.");
     }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 20000));
@@ -270,7 +246,7 @@ TEST_F(JobsTest, ACloseDuringACommandWaitsForItsEndAndSkipsTheRefresh) {
     release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closesReady == 1; }, 20000));
     EXPECT_FALSE(jobs->isBusy());
-    EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", "192.168.188.250"}));
+    EXPECT_EQ(world.addresses("eth0"), (QStringList{"10.1.2.3", DEFAULT_LOCAL_IP}));
     EXPECT_EQ(world.queryCount(), 0);
     EXPECT_TRUE(jobs->requestClose());
     EXPECT_TRUE(jobs->closing().stop_requested());

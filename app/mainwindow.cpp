@@ -3,7 +3,9 @@
 #include "access_point.h"
 #include "address_keys.h"
 #include "address_row.h"
+#include "default_addresses.h"
 #include "interface_list.h"
+#include "ipv4_text.h"
 #include "resources.h"
 #include "status_text.h"
 #include "texts.h"
@@ -23,7 +25,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <chrono>
-#include <exception>
 #include <initializer_list>
 
 namespace maro {
@@ -52,12 +53,14 @@ constexpr std::chrono::milliseconds REACH_CHECK_LIMIT(1500);
 constexpr std::chrono::milliseconds SEARCH_BUDGET(2000);
 
 // Each address row's default octets, leftmost field first: the one place that reads them.
-constexpr Octets LOCAL_IP_DEFAULTS{DEFAULT_LOCAL_IP_BYTE_3, DEFAULT_LOCAL_IP_BYTE_2,
-                                   DEFAULT_LOCAL_IP_BYTE_1, DEFAULT_LOCAL_IP_BYTE_0};
-constexpr Octets LOCAL_MASK_DEFAULTS{DEFAULT_LOCAL_MASK_BYTE_3, DEFAULT_LOCAL_MASK_BYTE_2,
-                                     DEFAULT_LOCAL_MASK_BYTE_1, DEFAULT_LOCAL_MASK_BYTE_0};
-constexpr Octets AP_IP_DEFAULTS{DEFAULT_AP_IP_BYTE_3, DEFAULT_AP_IP_BYTE_2, DEFAULT_AP_IP_BYTE_1,
-                                DEFAULT_AP_IP_BYTE_0};
+constexpr Octets LOCAL_IP_DEFAULTS{
+    netconfig::DEFAULT_LOCAL_IP_BYTE_3, netconfig::DEFAULT_LOCAL_IP_BYTE_2,
+    netconfig::DEFAULT_LOCAL_IP_BYTE_1, netconfig::DEFAULT_LOCAL_IP_BYTE_0};
+constexpr Octets LOCAL_MASK_DEFAULTS{
+    netconfig::DEFAULT_LOCAL_MASK_BYTE_3, netconfig::DEFAULT_LOCAL_MASK_BYTE_2,
+    netconfig::DEFAULT_LOCAL_MASK_BYTE_1, netconfig::DEFAULT_LOCAL_MASK_BYTE_0};
+constexpr Octets AP_IP_DEFAULTS{netconfig::DEFAULT_AP_IP_BYTE_3, netconfig::DEFAULT_AP_IP_BYTE_2,
+                                netconfig::DEFAULT_AP_IP_BYTE_1, netconfig::DEFAULT_AP_IP_BYTE_0};
 
 /// A raised panel holding rows, one under the other.
 QFrame *raisedPanel(const char *name, std::initializer_list<QFrame *> rows) {
@@ -265,8 +268,7 @@ QFrame *MainWindow::createAccessPointButtonsRow() {
     auto *apIpButtonsFrame = new QFrame;
     apIpButtonsFrame->setObjectName(QStringLiteral("apIpButtonsFrame"));
     QPushButton *launchButton = button("launchButton", TEXT_CONNNECT_TO_AP);
-    connect(launchButton, &QPushButton::clicked, this,
-            [this] { runAction([this] { launchWebBrowser(); }); });
+    connect(launchButton, &QPushButton::clicked, this, [this] { launchWebBrowser(); });
     connect(apIp_.keys, &AddressKeys::entered, launchButton, &QPushButton::click);
 
     auto *layout = new QHBoxLayout(apIpButtonsFrame);
@@ -367,10 +369,11 @@ void MainWindow::takeFound(const netconfig::ApOutcome &outcome) {
         apIp_.setDottedText(outcome.found.first().address);
         break;
     case Kind::FoundInAnotherSubnet:
-        // The offered local address is free within the /24 around the find.
+        // The offered local address, with the mask of the subnet the search offered it in.
         apIp_.setDottedText(outcome.found.first().address);
         localIp_.setDottedText(outcome.found.first().localAddress);
-        localMask_.setDottedText(dottedText(LOCAL_MASK_DEFAULTS));
+        localMask_.setDottedText(
+            netconfig::ipv4Text(netconfig::prefixMask(outcome.found.first().localPrefix)));
         break;
     case Kind::FoundInAnotherInterfacesSubnet:
         // No local address would reach the find while another interface has its subnet.
@@ -460,17 +463,9 @@ void MainWindow::connectCommand(QPushButton *commandButton, std::function<void()
     // clicking it too.
     connect(commandButton, &QPushButton::clicked, this, [this, action = std::move(action)] {
         if (!jobs_.isBusy()) {
-            runAction(action);
+            action();
         }
     });
-}
-
-void MainWindow::runAction(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const std::exception &error) {
-        jobs_.reportError(error);
-    }
 }
 
 void MainWindow::showStatus(const QString &text) {

@@ -85,8 +85,6 @@ private:
     /// Makes commandButton start action when clicked while the window is not busy, and
     /// disables it while it is.
     void connectCommand(QPushButton *commandButton, std::function<void()> action);
-    /// Runs an action; an unexpected error ends it and is reported on the status line.
-    void runAction(const std::function<void()> &action);
     void rewriteEntries(const netconfig::InterfaceLists &fresh);
     void showStatus(const QString &text);
     void report(const QString &text);

@@ -375,7 +375,7 @@ const WalkCase WALKS[] = {
              world.accessPoint() = {.address = AP};
              world.searchResult() = {{"192.168.188.7", false},
                                      {"192.168.188.30", false},
-                                     {"192.168.1.1", false, "192.168.1.250"}};
+                                     {"192.168.1.1", false, "192.168.1.250", 24}};
          }},
     {.name = "SearchFindsAnotherSubnet",
      .interfaces = {{.name = "pc0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}}},
@@ -386,7 +386,7 @@ const WalkCase WALKS[] = {
      .prepare =
          [](FakeNetsh &world) {
              world.accessPoint() = {.address = QStringLiteral("10.1.2.254")};
-             world.searchResult() = {{"192.168.1.1", false, "192.168.1.250"}};
+             world.searchResult() = {{"192.168.1.1", false, "192.168.1.250", 24}};
          }},
     {.name = "SearchFindsAnotherInterfacesSubnet",
      .interfaces = {PC0, {.name = "pc1", .ipv4 = {{"192.168.1.250", "255.255.255.0"}}}},
@@ -394,7 +394,7 @@ const WalkCase WALKS[] = {
      .prepare =
          [](FakeNetsh &world) {
              world.accessPoint() = {.address = AP};
-             world.searchResult() = {{"192.168.1.1", false, {}, "pc1"},
+             world.searchResult() = {{"192.168.1.1", false, {}, 0, "pc1"},
                                      {"192.168.1.2", false},
                                      {"192.168.1.3", false},
                                      {"192.168.1.4", false},

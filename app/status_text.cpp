@@ -9,19 +9,8 @@ namespace {
 
 const QString SEPARATOR = QStringLiteral(", ");
 
-/// The search's best find, and how many more it found after it.
-QString foundText(const netconfig::ApOutcome &outcome, const QString &address) {
-    using Kind = netconfig::ApOutcomeKind;
-    const netconfig::ApCandidate &best = outcome.found.first();
-    QString text = outcome.kind == Kind::FoundInAnotherInterfacesSubnet
-                       ? translated(STATUS_FOUND_IN_ANOTHER_INTERFACES_SUBNET)
-                             .arg(address, best.address, best.subnetInterface)
-                   : outcome.kind == Kind::FoundInAnotherSubnet
-                       ? translated(STATUS_FOUND_IN_ANOTHER_SUBNET)
-                             .arg(address, best.address, best.localAddress)
-                       : translated(outcome.kind == Kind::FoundWebPage ? STATUS_FOUND_WEB_PAGE
-                                                                       : STATUS_FOUND_NO_WEB_PAGE)
-                             .arg(address, best.address);
+/// A find's sentence, and how many more the search found after the best one.
+QString withMoreFound(QString text, const netconfig::ApOutcome &outcome) {
     if (outcome.found.size() > 1) {
         text += u' ' + translated(STATUS_FOUND_MORE, static_cast<int>(outcome.found.size() - 1));
     }
@@ -31,7 +20,12 @@ QString foundText(const netconfig::ApOutcome &outcome, const QString &address) {
 } // namespace
 
 QString commandMessage(const hostshell::CommandResult &result) {
-    const QString message = hostshell::console_text(result.output).simplified();
+    // The runner writes its own messages in UTF-8, a child in its console's code page.
+    const bool runnersOwn = result.kind == hostshell::CommandResult::Kind::NotStarted ||
+                            result.kind == hostshell::CommandResult::Kind::TimedOut;
+    const QString message =
+        (runnersOwn ? QString::fromUtf8(result.output) : hostshell::console_text(result.output))
+            .simplified();
     return message.isEmpty() ? translated(STATUS_NO_MESSAGE) : message;
 }
 
@@ -119,12 +113,25 @@ QString reachText(const netconfig::ApOutcome &outcome, const QString &name,
     case netconfig::ApOutcomeKind::NoAnswer:
         return translated(STATUS_REACH_NO_ANSWER).arg(address, name);
     case netconfig::ApOutcomeKind::FoundWebPage:
+        return withMoreFound(
+            translated(STATUS_FOUND_WEB_PAGE).arg(address, outcome.found.first().address), outcome);
     case netconfig::ApOutcomeKind::FoundNoWebPage:
+        return withMoreFound(
+            translated(STATUS_FOUND_NO_WEB_PAGE).arg(address, outcome.found.first().address),
+            outcome);
     case netconfig::ApOutcomeKind::FoundInAnotherSubnet:
+        return withMoreFound(
+            translated(STATUS_FOUND_IN_ANOTHER_SUBNET)
+                .arg(address, outcome.found.first().address, outcome.found.first().localAddress),
+            outcome);
     case netconfig::ApOutcomeKind::FoundInAnotherInterfacesSubnet:
-        break;
+        return withMoreFound(
+            translated(STATUS_FOUND_IN_ANOTHER_INTERFACES_SUBNET)
+                .arg(address, outcome.found.first().address, outcome.found.first().subnetInterface),
+            outcome);
     }
-    return foundText(outcome, address);
+    // Only a value outside the enumeration gets here.
+    return {};
 }
 
 QString newcomersText(const QStringList &names) {

@@ -1,10 +1,11 @@
 #pragma once
 
-// Every fixed text, default field content and file name of the window.
+// Every fixed text and file name of the window; the default contents of its address fields are
+// netconfig's (default_addresses.h), where the search of the link reads them too.
 //
 // The texts the user reads are marked for lupdate in the context "maro" and shown through
 // translated() (translations.h); the English here is the source and the fallback. The title is
-// the product's name, and the file names and default octets are no language's.
+// the product's name, and the file names are no language's.
 
 #include <QtGlobal>
 
@@ -34,20 +35,6 @@ inline constexpr char TEXT_CONNNECT_TO_AP[] = QT_TRANSLATE_NOOP("maro", "Connect
 /// Stands in an entry where the addresses would be, for an interface that is up with a link
 /// but holds no IPv4 address, as while its DHCP finds no server.
 inline constexpr char TEXT_NO_IPV4_ADDRESS[] = QT_TRANSLATE_NOOP("maro", "no IPv4 address yet");
-
-// Octets count from 3 (leftmost field) down to 0 (rightmost field).
-inline constexpr char DEFAULT_LOCAL_IP_BYTE_3[] = "192";
-inline constexpr char DEFAULT_LOCAL_IP_BYTE_2[] = "168";
-inline constexpr char DEFAULT_LOCAL_IP_BYTE_1[] = "188";
-inline constexpr char DEFAULT_LOCAL_IP_BYTE_0[] = "250";
-inline constexpr char DEFAULT_LOCAL_MASK_BYTE_3[] = "255";
-inline constexpr char DEFAULT_LOCAL_MASK_BYTE_2[] = "255";
-inline constexpr char DEFAULT_LOCAL_MASK_BYTE_1[] = "255";
-inline constexpr char DEFAULT_LOCAL_MASK_BYTE_0[] = "0";
-inline constexpr char DEFAULT_AP_IP_BYTE_3[] = "192";
-inline constexpr char DEFAULT_AP_IP_BYTE_2[] = "168";
-inline constexpr char DEFAULT_AP_IP_BYTE_1[] = "188";
-inline constexpr char DEFAULT_AP_IP_BYTE_0[] = "253";
 
 // What assistive technology calls the parts of the window that show no text of their own, or
 // whose text alone does not say what they are.

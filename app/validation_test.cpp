@@ -10,64 +10,43 @@ struct Text {
     bool valid;
 };
 
+// The IPv4 side is netconfig's parser, whose strictness its own tests cover; here, that it is
+// the one asked, beside the system's IPv6 parser.
 const Text ADDRESSES[] = {
     {"192.168.188.250", true},
-    {"0.0.0.0", true},
+    {"300.1.1.1", false},
     {"::ffff:1.2.3.4", true},
     {"::1", true},
     {"fe80::1", true},
     {"2001:db8::42:1", true},
-    {"300.1.1.1", false},
-    {"192.168.188.", false},
-    {"1.2.3", false},
-    {"1.2.3.4.5", false},
-    {" 1.2.3.4", false},
-    {"1.2.3.4 ", false},
-    {"abc.abc.abc.abc", false},
     {"", false},
-    {"...", false},
     {"fe80::1%eth0", false},
     {"1.2.3.4/24", false},
     {"::ffff:1.2.3", false},
+    {":::1", false},
 };
 
 TEST(IsIpAddressText, AcceptsStandardIpv4AndIpv6Forms) {
     for (const auto &[text, valid] : ADDRESSES) {
         EXPECT_EQ(maro::isIpAddressText(text), valid) << '"' << text << '"';
     }
-    EXPECT_FALSE(maro::isIpAddressText(QStringLiteral("1.2.3.4") + QChar::Null + "junk"));
+    // The IPv6 parser reads a C string, which must not end early at a NUL.
+    EXPECT_FALSE(maro::isIpAddressText(QStringLiteral("::1") + QChar::Null + "junk"));
 }
 
+// Whether the bits are ones followed by zeros; that a mask is read as strictly as an address
+// is netconfig's parser's, and one text that is no address stands for it here.
 const Text MASKS[] = {
-    {"255.255.255.0", true},
-    {"255.255.0.0", true},
-    {"255.255.255.252", true},
-    {"128.0.0.0", true},
-    {"255.255.255.255", true},
-    {"0.0.0.0", true},
-    {"255.0.255.0", false},
-    {"255.255.255.1", false},
-    {"0.255.255.255", false},
-    {"256.0.0.0", false},
-    {"255.255.255", false},
-    {"255.255.255.0.0", false},
-    {"255.255..0", false},
-    {"a.b.c.d", false},
-    {"+255.255.255.0", false},
-    {" 255.255.255.0", false},
-    {"255.255.255.00", false},
-    {"0255.255.255.0", false},
-    {"", false},
-    {"255.255.255.-0", false},
-    {"255.255.254.0", true},
+    {"255.255.255.0", true},  {"255.255.0.0", true},  {"255.255.255.252", true},
+    {"255.255.254.0", true},  {"128.0.0.0", true},    {"255.255.255.255", true},
+    {"0.0.0.0", true},        {"255.0.255.0", false}, {"255.255.255.1", false},
+    {"0.255.255.255", false}, {"255.255.255", false},
 };
 
 TEST(IsNetmaskText, AcceptsOnesFollowedByZeros) {
     for (const auto &[text, valid] : MASKS) {
         EXPECT_EQ(maro::isNetmaskText(text), valid) << '"' << text << '"';
     }
-    // Digits of other scripts are not decimal digits here.
-    EXPECT_FALSE(maro::isNetmaskText(QStringLiteral("255.255.255.\u0660")));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 // The module toolutils: running commands, the text of names and console output, and replacing
 // a file. Each concern has a source file of its own; what the operating system does differently
@@ -19,11 +20,24 @@ namespace hostshell {
 
 // --- The command runner (toolutils_runner.cpp) ---
 
-/// The outcome of one command run: ok when the child started and exited with status 0.
-/// output holds the child's standard output byte for byte, or the start error's message.
+/// The outcome of one command run: how it ended, ok when the child started and exited with
+/// status 0. output holds the child's standard output byte for byte, or, where the child never
+/// started or was ended at the time limit, the runner's own message in UTF-8.
 struct CommandResult {
+    enum class Kind {
+        NotStarted,  ///< the child could not be started
+        TimedOut,    ///< the child was ended at the time limit
+        NonZeroExit, ///< the child ended with a status other than 0, or crashed
+        Ok,          ///< the child exited with status 0
+    };
+
+    CommandResult() = default;
+    CommandResult(Kind kind, QByteArray output)
+        : ok(kind == Kind::Ok), output(std::move(output)), kind(kind) {}
+
     bool ok = false;
     QByteArray output;
+    Kind kind = Kind::NotStarted;
 
     friend bool operator==(const CommandResult &, const CommandResult &) = default;
 };

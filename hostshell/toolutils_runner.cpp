@@ -105,7 +105,7 @@ CommandResult logged_outcome(const Run &run, const QString &shown,
                              std::chrono::milliseconds time_limit) {
     if (!run.started) {
         qCritical().noquote() << QStringLiteral("OSError") + run.start_error;
-        return {false, run.start_error.toUtf8()};
+        return {CommandResult::Kind::NotStarted, run.start_error.toUtf8()};
     }
     if (run.timed_out) {
         const QString message = QStringLiteral("The command did not finish within %1 s and was "
@@ -114,15 +114,15 @@ CommandResult logged_outcome(const Run &run, const QString &shown,
         qCritical().noquote() << "TimeoutExpired";
         qCritical().noquote() << shown;
         qCritical().noquote() << message;
-        return {false, message.toUtf8()};
+        return {CommandResult::Kind::TimedOut, message.toUtf8()};
     }
     if (!run.exited_zero) {
         qCritical().noquote() << "CalledProcessError";
         qCritical().noquote() << shown;
         qCritical().noquote() << QString::fromLocal8Bit(run.output);
-        return {false, run.output};
+        return {CommandResult::Kind::NonZeroExit, run.output};
     }
-    return {true, run.output};
+    return {CommandResult::Kind::Ok, run.output};
 }
 
 CommandResult run_logged(platform::ProcessTree &process, const QString &shown,

@@ -23,6 +23,7 @@
 #endif
 
 using hostshell::CommandResult;
+using Kind = hostshell::CommandResult::Kind;
 
 namespace hostshell {
 // GoogleTest finds this through the type's namespace and prints results readably.
@@ -196,7 +197,7 @@ long pidEndedByTheLimit(
     for (const Limit &limit : LIMITS) {
         const QString pidFile = scratch.filePath(QString::number(limit.time.count()));
         RecordLog::records().clear();
-        EXPECT_EQ(run(pidFile, limit), std::optional(CommandResult{false, limit.message}));
+        EXPECT_EQ(run(pidFile, limit), std::optional(CommandResult{Kind::TimedOut, limit.message}));
         if (const long pid = recordedPid(pidFile); pid > 0) {
             return pid;
         }
@@ -209,6 +210,7 @@ TEST(SafeSubprocess, MissingProgramGivesTheSystemMessageAndOneOSErrorRecord) {
     const CommandResult result = hostshell::safe_subprocess(QStringList{"/nonexistent/maro-tool"});
 
     EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.kind, Kind::NotStarted);
     EXPECT_FALSE(result.output.isEmpty());
     ASSERT_EQ(log.errors().size(), 1);
     EXPECT_TRUE(log.errors()[0].startsWith("OSError")) << log.errors()[0].toStdString();
@@ -220,7 +222,7 @@ TEST(SafeSubprocess, NonZeroExitLogsCalledProcessErrorCommandAndOutputInOrder) {
     RecordLog log;
     const CommandResult result = hostshell::safe_subprocess(child({"print", "refused\n", "1"}));
 
-    EXPECT_EQ(result, (CommandResult{false, "refused\n"}));
+    EXPECT_EQ(result, (CommandResult{Kind::NonZeroExit, "refused\n"}));
     const QStringList errors = log.errors();
     ASSERT_EQ(errors.size(), 3);
     EXPECT_EQ(errors[0], "CalledProcessError");
@@ -230,7 +232,7 @@ TEST(SafeSubprocess, NonZeroExitLogsCalledProcessErrorCommandAndOutputInOrder) {
 
 TEST(SafeSubprocess, SilentSuccessGivesEmptyOutputAndNoErrorRecord) {
     RecordLog log;
-    EXPECT_EQ(hostshell::safe_subprocess(child({"print", "", "0"})), (CommandResult{true, ""}));
+    EXPECT_EQ(hostshell::safe_subprocess(child({"print", "", "0"})), (CommandResult{Kind::Ok, ""}));
     EXPECT_TRUE(log.errors().isEmpty());
     EXPECT_EQ(log.infos(), 1);
 }
@@ -243,7 +245,7 @@ TEST(SafeSubprocess, OutputArrivesAsBytesWithLineEndsUntouched) {
 
 TEST(SafeSubprocess, ChildReadingStandardInputSeesEndOfFileAtOnce) {
     EXPECT_EQ(hostshell::safe_subprocess(child({"stdin"})),
-              (CommandResult{true, "end of input after 0 bytes\n"}));
+              (CommandResult{Kind::Ok, "end of input after 0 bytes\n"}));
 }
 
 TEST(SafeSubprocess, EveryArgumentReachesTheChildUnchangedAsOneArgument) {
@@ -271,7 +273,7 @@ TEST(SafeSubprocess, ChildFloodingBothStreamsFinishesAndStdoutArrivesWhole) {
 
 TEST(SafeSubprocess, CommandLineRunsThroughTheCommandInterpreter) {
     EXPECT_EQ(hostshell::safe_subprocess(QString(platform.pipeline)),
-              (CommandResult{true, QByteArray("a_b") + platform.lineEnd}));
+              (CommandResult{Kind::Ok, QByteArray("a_b") + platform.lineEnd}));
     EXPECT_FALSE(hostshell::safe_subprocess(QString(platform.exitThree)).ok);
 }
 
@@ -358,7 +360,7 @@ TEST(SafeSubprocess, ArgumentThatIsNotUtf8ReachesTheChildAsItsBytes) {
     const QByteArray name("e\xe9", 2);
     const CommandResult result =
         hostshell::safe_subprocess(child({"args", hostshell::os_text(name), "pc0"}));
-    EXPECT_EQ(result, (CommandResult{true, name + '\0' + "pc0" + '\0'}));
+    EXPECT_EQ(result, (CommandResult{Kind::Ok, name + '\0' + "pc0" + '\0'}));
 }
 
 TEST(CallSubprocess, GivesOutputOrTheCommandFollowedByItsOutput) {
@@ -462,7 +464,7 @@ TEST(StartSubprocessLimit, ChildOutlivingTheTimeLimitIsKilledAndCountsAsFailed) 
 
     ASSERT_TRUE(result.has_value());
     const QByteArray message = "The command did not finish within 0.1 s and was ended.";
-    EXPECT_EQ(*result, (CommandResult{false, message}));
+    EXPECT_EQ(*result, (CommandResult{Kind::TimedOut, message}));
     ASSERT_EQ(log.errors().size(), 3);
     EXPECT_EQ(log.errors()[0], "TimeoutExpired");
     EXPECT_EQ(log.errors()[2], QString::fromUtf8(message));
@@ -577,7 +579,7 @@ TEST(StartSubprocessLimit, LeavesAProcessInASessionOfItsOwnRunning) {
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(processEnds(pid, 0ms)) << pid;
     endProcess(pid);
-    EXPECT_EQ(result, std::optional(CommandResult{false, LIMITS[0].message}));
+    EXPECT_EQ(result, std::optional(CommandResult{Kind::TimedOut, LIMITS[0].message}));
 }
 
 // The runners start every child with the launch options subprocess_args states: a child shows
@@ -611,9 +613,9 @@ TEST(SubprocessArgs, ChildrenStartWithTheLaunchOptionsItStates) {
     const std::optional<CommandResult> started = startAndWait(child({"launch", name}), 20000ms);
     qunsetenv(name);
 
-    EXPECT_EQ(blocking, (CommandResult{true, expected}));
+    EXPECT_EQ(blocking, (CommandResult{Kind::Ok, expected}));
     ASSERT_TRUE(started.has_value());
-    EXPECT_EQ(*started, (CommandResult{true, expected}));
+    EXPECT_EQ(*started, (CommandResult{Kind::Ok, expected}));
 }
 
 namespace fs = std::filesystem;

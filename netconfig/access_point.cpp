@@ -33,23 +33,6 @@ bool answers(LinkAnswer answer) {
     return answer == LinkAnswer::NoWebServer || answer == LinkAnswer::WebServer;
 }
 
-ApOutcomeKind checkedKind(const ApCheck &check) {
-    switch (check.reach) {
-    case ApReach::NoAddressInSubnet:
-        return ApOutcomeKind::NoAddressInSubnet;
-    case ApReach::NoLink:
-        return ApOutcomeKind::NoLink;
-    case ApReach::NoWebServer:
-        return ApOutcomeKind::NoWebServer;
-    case ApReach::Reachable:
-        return ApOutcomeKind::Reachable;
-    case ApReach::NoAnswer:
-        break;
-    }
-    return check.answeringInterface.isEmpty() ? ApOutcomeKind::NoAnswer
-                                              : ApOutcomeKind::AnswersElsewhere;
-}
-
 ApOutcomeKind foundKind(const ApCandidate &best) {
     if (!best.subnetInterface.isEmpty()) {
         return ApOutcomeKind::FoundInAnotherInterfacesSubnet;
@@ -62,13 +45,13 @@ ApOutcomeKind foundKind(const ApCandidate &best) {
 
 } // namespace
 
-ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const QString &apAddress,
-                         const QString &ipMask, std::chrono::milliseconds limit) {
+ApOutcome checkAccessPoint(const Host &host, const QString &interfaceName, const QString &apAddress,
+                           const QString &ipMask, std::chrono::milliseconds limit) {
     const Clock::time_point deadline = Clock::now() + limit;
     // The caller has validated the address as an IPv4 text and the mask as a netmask.
     const Ipv4Subnet subnet =
         subnetOf(ipv4Value(apAddress).value_or(0), ipv4Value(ipMask).value_or(0));
-    ApCheck check;
+    ApOutcome check;
     check.subnet = subnetText(subnet);
 
     const InterfaceSnapshot snapshot = host.queryInterfaces();
@@ -79,11 +62,11 @@ ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const Q
         const QString source = addressInSubnet(iface, subnet);
         if (iface.name == interfaceName) {
             if (source.isEmpty()) {
-                check.reach = ApReach::NoAddressInSubnet;
+                check.kind = ApOutcomeKind::NoAddressInSubnet;
                 return check;
             }
             if (!snapshot.up.value(iface.name, false)) {
-                check.reach = ApReach::NoLink;
+                check.kind = ApOutcomeKind::NoLink;
                 return check;
             }
             probes.prepend({iface.name, source});
@@ -92,7 +75,7 @@ ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const Q
         }
     }
     if (probes.isEmpty() || probes.first().interfaceName != interfaceName) {
-        check.reach = ApReach::NoAddressInSubnet; // the interface is gone
+        check.kind = ApOutcomeKind::NoAddressInSubnet; // the interface is gone
         return check;
     }
 
@@ -105,16 +88,17 @@ ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const Q
 
     switch (answered.value(0, LinkAnswer::Silent)) {
     case LinkAnswer::WebServer:
-        check.reach = ApReach::Reachable;
+        check.kind = ApOutcomeKind::Reachable;
         break;
     case LinkAnswer::NoWebServer:
-        check.reach = ApReach::NoWebServer;
+        check.kind = ApOutcomeKind::NoWebServer;
         break;
     case LinkAnswer::NotReady:
     case LinkAnswer::Silent:
-        check.reach = ApReach::NoAnswer;
+        check.kind = ApOutcomeKind::NoAnswer;
         for (qsizetype i = 1; i < probes.size() && i < answered.size(); ++i) {
             if (answers(answered.at(i))) {
+                check.kind = ApOutcomeKind::AnswersElsewhere;
                 check.answeringInterface = probes.at(i).interfaceName;
                 break;
             }
@@ -127,8 +111,7 @@ ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const Q
 ApOutcome connectOutcome(const Host &host, const QString &interfaceName, const QString &apAddress,
                          const QString &ipMask, std::chrono::milliseconds checkLimit,
                          std::chrono::milliseconds searchBudget, std::stop_token stop) {
-    const ApCheck check = checkAccessPoint(host, interfaceName, apAddress, ipMask, checkLimit);
-    ApOutcome outcome{checkedKind(check), check.subnet, check.answeringInterface};
+    ApOutcome outcome = checkAccessPoint(host, interfaceName, apAddress, ipMask, checkLimit);
     // The link is searched only where nothing answers on any interface; nothing is sent
     // otherwise.
     if (outcome.kind == ApOutcomeKind::NoAnswer) {

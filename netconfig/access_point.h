@@ -12,29 +12,6 @@
 
 namespace netconfig {
 
-/// Where the way to the access point ends, in the order the checks run.
-enum class ApReach {
-    NoAddressInSubnet, ///< the interface holds no address in the access point's subnet
-    NoLink,            ///< the interface is not up and running
-    NoAnswer,          ///< nothing answers at the address through the interface
-    NoWebServer,       ///< something answers, but serves no web page
-    Reachable,         ///< a web server answers at the address through the interface
-};
-
-struct ApCheck {
-    ApReach reach = ApReach::NoAnswer;
-    QString subnet; ///< the access point's subnet, as "192.168.188.0/24"
-    /// With NoAnswer: another interface through which the address does answer, if any.
-    QString answeringInterface;
-
-    friend bool operator==(const ApCheck &, const ApCheck &) = default;
-};
-
-/// Checks the way from one interface to the web server at apAddress (IPv4), whose subnet
-/// ipMask gives, within limit. Blocks for up to limit; safe to run off the window's thread.
-ApCheck checkAccessPoint(const Host &host, const QString &interfaceName, const QString &apAddress,
-                         const QString &ipMask, std::chrono::milliseconds limit);
-
 /// Every way Connect to AP's check, and the search after it, can end.
 enum class ApOutcomeKind {
     NoAddressInSubnet,    ///< the interface holds no address in the access point's subnet
@@ -60,6 +37,12 @@ struct ApOutcome {
 
     friend bool operator==(const ApOutcome &, const ApOutcome &) = default;
 };
+
+/// Checks the way from one interface to the web server at apAddress (IPv4), whose subnet
+/// ipMask gives, within limit: one of the kinds up to NoAnswer, in the order the checks run.
+/// Blocks for up to limit; safe to run off the window's thread.
+ApOutcome checkAccessPoint(const Host &host, const QString &interfaceName, const QString &apAddress,
+                           const QString &ipMask, std::chrono::milliseconds limit);
 
 /// Checks the way as checkAccessPoint does, within checkLimit; only where nothing answers on
 /// any interface is the interface's link then searched, within searchBudget, unless stop is

@@ -9,13 +9,6 @@ using namespace netconfig::fakes;
 
 namespace netconfig {
 
-void PrintTo(const ApCheck &check, std::ostream *os) {
-    static const char *const names[] = {"NoAddressInSubnet", "NoLink", "NoAnswer", "NoWebServer",
-                                        "Reachable"};
-    *os << names[static_cast<int>(check.reach)] << " subnet " << check.subnet.toStdString()
-        << " elsewhere \"" << check.answeringInterface.toStdString() << '"';
-}
-
 void PrintTo(const ApOutcome &outcome, std::ostream *os) {
     *os << "kind " << static_cast<int>(outcome.kind) << " subnet " << outcome.subnet.toStdString()
         << " elsewhere \"" << outcome.answeringInterface.toStdString() << "\" found "
@@ -55,7 +48,7 @@ struct ReachCase {
     QList<FakeInterface> interfaces;
     FakeAccessPoint accessPoint = {};
     QString mask = MASK;
-    ApCheck expected = {};
+    ApOutcome expected = {};
     QList<FakeProbe> probes = {}; ///< every probe the check makes
 };
 
@@ -69,50 +62,50 @@ const ReachCase REACH_CASES[] = {
     {.name = "WebServerAnswersThroughTheInterface",
      .interfaces = {OUTSIDE, PC0},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}},
-     .expected = {ApReach::Reachable, SUBNET, {}},
+     .expected = {ApOutcomeKind::Reachable, SUBNET},
      .probes = {ON_PC0}},
     {.name = "SomethingAnswersWithoutAWebServer",
      .interfaces = {PC0},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}, .webServer = false},
-     .expected = {ApReach::NoWebServer, SUBNET, {}},
+     .expected = {ApOutcomeKind::NoWebServer, SUBNET},
      .probes = {ON_PC0}},
     {.name = "NothingAnswers",
      .interfaces = {OUTSIDE, PC0},
      .accessPoint = {.address = AP},
-     .expected = {ApReach::NoAnswer, SUBNET, {}},
+     .expected = {ApOutcomeKind::NoAnswer, SUBNET},
      .probes = {ON_PC0}},
     {.name = "NoAddressInTheSubnetAsksNothing",
      .interfaces = {OUTSIDE, {.name = "pc0", .ipv4 = {{"192.168.189.250", MASK}}}, PC1},
      .accessPoint = {.address = AP, .answersOn = {"pc0", "pc1"}},
-     .expected = {ApReach::NoAddressInSubnet, SUBNET, {}}},
+     .expected = {ApOutcomeKind::NoAddressInSubnet, SUBNET}},
     {.name = "TheGivenMaskDrawsTheSubnet",
      .interfaces = {{.name = "pc0", .ipv4 = {{"192.168.7.1", MASK}}}},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}},
      .mask = "255.255.0.0",
-     .expected = {ApReach::Reachable, "192.168.0.0/16", {}},
+     .expected = {ApOutcomeKind::Reachable, "192.168.0.0/16"},
      .probes = {{{{"pc0", "192.168.7.1"}}, AP}}},
     {.name = "NoLinkAsksNothing",
      .interfaces = {{.name = "pc0", .up = false, .ipv4 = {{"192.168.188.250", MASK}}}},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}},
-     .expected = {ApReach::NoLink, SUBNET, {}}},
+     .expected = {ApOutcomeKind::NoLink, SUBNET}},
     {.name = "VanishedInterface",
      .interfaces = {OUTSIDE, PC1},
      .accessPoint = {.address = AP, .answersOn = {"pc1"}},
-     .expected = {ApReach::NoAddressInSubnet, SUBNET, {}}},
+     .expected = {ApOutcomeKind::NoAddressInSubnet, SUBNET}},
     {.name = "AnswersThroughAnotherInterface",
      .interfaces = {PC1, OUTSIDE, PC2_DOWN, PC0},
      .accessPoint = {.address = AP, .answersOn = {"pc1", "pc2"}},
-     .expected = {ApReach::NoAnswer, SUBNET, "pc1"},
+     .expected = {ApOutcomeKind::AnswersElsewhere, SUBNET, "pc1"},
      .probes = {{{{"pc0", "192.168.188.250"}, {"pc1", "192.168.188.251"}}, AP}}},
     {.name = "AnswersThroughTheInterfaceAndAnother",
      .interfaces = {PC0, PC1},
      .accessPoint = {.address = AP, .answersOn = {"pc0", "pc1"}, .webServer = false},
-     .expected = {ApReach::NoWebServer, SUBNET, {}},
+     .expected = {ApOutcomeKind::NoWebServer, SUBNET},
      .probes = {{{{"pc0", "192.168.188.250"}, {"pc1", "192.168.188.251"}}, AP}}},
     {.name = "AFreshAddressIsAskedAgainUntilUsable",
      .interfaces = {PC0},
      .accessPoint = {.address = AP, .answersOn = {"pc0"}, .notReadyProbes = 3},
-     .expected = {ApReach::Reachable, SUBNET, {}},
+     .expected = {ApOutcomeKind::Reachable, SUBNET},
      .probes = {ON_PC0, ON_PC0, ON_PC0, ON_PC0}},
 };
 
@@ -146,7 +139,7 @@ TEST(Reach, AnAddressThatNeverBecomesUsableEndsAsNoAnswerWithinTheLimit) {
     const std::chrono::milliseconds limit(350);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(checkAccessPoint(host, "pc0", AP, MASK, limit).reach, ApReach::NoAnswer);
+    EXPECT_EQ(checkAccessPoint(host, "pc0", AP, MASK, limit).kind, ApOutcomeKind::NoAnswer);
     const auto end = std::chrono::steady_clock::now();
 
     // Asked again and again, each time with the one deadline of the whole check, and done
@@ -160,8 +153,8 @@ TEST(Reach, AnAddressThatNeverBecomesUsableEndsAsNoAnswerWithinTheLimit) {
 constexpr std::chrono::milliseconds BUDGET(2000);
 const ApCandidate WEB_PAGE{"192.168.188.1", true};
 const ApCandidate NO_WEB_PAGE{"192.168.188.7", false};
-const ApCandidate OTHER_SUBNET{"192.168.1.1", false, "192.168.1.250"};
-const ApCandidate OTHER_INTERFACES_SUBNET{"10.0.0.138", false, {}, "pc1"};
+const ApCandidate OTHER_SUBNET{"192.168.1.1", false, "192.168.1.250", 24};
+const ApCandidate OTHER_INTERFACES_SUBNET{"10.0.0.138", false, {}, 0, "pc1"};
 
 struct ConnectCase {
     const char *name;

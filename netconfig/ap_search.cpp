@@ -1,5 +1,6 @@
 #include "ap_search.h"
 
+#include "default_addresses.h"
 #include "ipv4_text.h"
 
 #include <QHash>
@@ -13,8 +14,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int SWEPT_PREFIX = 24;
-// The offered local addresses' last octets, as the window's default local address has it.
-constexpr std::array<quint32, 5> LOCAL_OCTETS = {250, 249, 248, 247, 246};
+// A device heard outside the swept subnets gets the PC an address offered in the subnet of
+// this prefix around it: the default local address's last octet there, or one of the next
+// lower ones.
+constexpr int LOCAL_PREFIX = 24;
+constexpr quint32 FIRST_LOCAL_OCTET = defaultOctet(DEFAULT_LOCAL_IP_BYTE_0);
+constexpr quint32 LOCAL_CHOICES = 5;
+static_assert(FIRST_LOCAL_OCTET >= LOCAL_CHOICES && FIRST_LOCAL_OCTET < 255,
+              "every offered local address is neither the network nor the broadcast address");
 
 // An asked address that has said nothing for this long is taken as silent when deciding
 // whether the search can end early: on a link, an answer takes milliseconds.
@@ -25,9 +32,9 @@ constexpr std::chrono::milliseconds FREE_WAIT(200);
 // The longest single wait, so that a stop request ends the search at once.
 constexpr std::chrono::milliseconds WAIT_SLICE(20);
 
-/// The /24 around address, in which a search offers the PC local addresses.
-Ipv4Subnet slash24(quint32 address) {
-    return subnetOf(address, prefixMask(24));
+/// The subnet around address in which a search offers the PC local addresses.
+Ipv4Subnet localSubnet(quint32 address) {
+    return subnetOf(address, prefixMask(LOCAL_PREFIX));
 }
 
 bool inAny(const QList<Ipv4Subnet> &subnets, quint32 address) {
@@ -232,7 +239,7 @@ void Search::hear(quint32 sender, Clock::time_point now) {
         return;
     }
     // A choice heard answering marks it taken, whoever it is.
-    if (const auto taken = taken_.find(slash24(sender).network); taken != taken_.end()) {
+    if (const auto taken = taken_.find(localSubnet(sender).network); taken != taken_.end()) {
         taken->insert(sender);
     }
     const bool known =
@@ -256,7 +263,7 @@ void Search::hear(quint32 sender, Clock::time_point now) {
 // A device outside the interface's subnets needs an address of its own subnet on the PC;
 // whether one is free is asked at once, in turns with the sweep, if there is time for an answer.
 void Search::askFree(quint32 sender, Clock::time_point now) {
-    const quint32 subnet = slash24(sender).network;
+    const quint32 subnet = localSubnet(sender).network;
     if (taken_.contains(subnet)) {
         return;
     }
@@ -275,7 +282,7 @@ void Search::askFree(quint32 sender, Clock::time_point now) {
 
 QString Search::subnetHolder(quint32 address) const {
     for (const HeldSubnet &held : held_) {
-        if (overlap(held.subnet, slash24(address))) {
+        if (overlap(held.subnet, localSubnet(address))) {
             return held.interfaceName;
         }
     }
@@ -331,10 +338,10 @@ QList<ApCandidate> Search::candidates() {
             continue;
         }
         if (const QString holder = subnetHolder(other); !holder.isEmpty()) {
-            found.append({ipv4Text(other), false, {}, holder});
+            found.append({ipv4Text(other), false, {}, 0, holder});
             continue;
         }
-        QSet<quint32> taken = taken_.value(slash24(other).network);
+        QSet<quint32> taken = taken_.value(localSubnet(other).network);
         for (const quint32 choice : localAddressChoices(other)) {
             const auto probed = choiceProbed_.constFind(choice);
             if (probed == choiceProbed_.constEnd() || *probed + FREE_WAIT > end) {
@@ -342,7 +349,7 @@ QList<ApCandidate> Search::candidates() {
             }
         }
         if (const std::optional<quint32> local = freeLocalAddress(other, taken)) {
-            found.append({ipv4Text(other), false, ipv4Text(*local)});
+            found.append({ipv4Text(other), false, ipv4Text(*local), LOCAL_PREFIX});
         }
     }
     std::sort(found.begin(), found.end(), ranksBefore);
@@ -392,8 +399,8 @@ QList<quint32> subnetHosts(const SweptSubnet &subnet) {
 
 QList<quint32> localAddressChoices(quint32 address) {
     QList<quint32> choices;
-    for (const quint32 octet : LOCAL_OCTETS) {
-        choices.append(addressAt(slash24(address), octet));
+    for (quint32 below = 0; below < LOCAL_CHOICES; ++below) {
+        choices.append(addressAt(localSubnet(address), FIRST_LOCAL_OCTET - below));
     }
     return choices;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace netconfig;
 using Clock = std::chrono::steady_clock;
@@ -15,6 +16,7 @@ void PrintTo(const ApCandidate &candidate, std::ostream *os) {
     *os << candidate.address.toStdString() << (candidate.webPage ? " web page" : "")
         << (candidate.localAddress.isEmpty() ? "" : " local ")
         << candidate.localAddress.toStdString()
+        << (candidate.localPrefix == 0 ? "" : "/" + std::to_string(candidate.localPrefix))
         << (candidate.subnetInterface.isEmpty() ? "" : " subnet of ")
         << candidate.subnetInterface.toStdString();
 }
@@ -80,16 +82,16 @@ TEST(SearchRules, ASubnetsHostsLeaveOutItsNetworkAndBroadcastAddresses) {
 
 TEST(SearchRules, AWebPageRanksFirstThenTheLowerAddress) {
     QList<ApCandidate> candidates = {
-        {"192.168.188.20", false}, {"192.168.1.1", false, "192.168.1.250"},
+        {"192.168.188.20", false}, {"192.168.1.1", false, "192.168.1.250", 24},
         {"192.168.188.100", true}, {"192.168.188.3", false},
-        {"192.168.188.9", true},   {"10.0.0.138", false, "10.0.0.250"},
+        {"192.168.188.9", true},   {"10.0.0.138", false, "10.0.0.250", 24},
     };
     std::sort(candidates.begin(), candidates.end(), ranksBefore);
     EXPECT_EQ(candidates, (QList<ApCandidate>{
                               {"192.168.188.9", true},
                               {"192.168.188.100", true},
-                              {"10.0.0.138", false, "10.0.0.250"},
-                              {"192.168.1.1", false, "192.168.1.250"},
+                              {"10.0.0.138", false, "10.0.0.250", 24},
+                              {"192.168.1.1", false, "192.168.1.250", 24},
                               {"192.168.188.3", false},
                               {"192.168.188.20", false},
                           }));
@@ -261,7 +263,8 @@ struct SearchScene {
 QList<ApCandidate> flooders(int count) {
     QList<ApCandidate> offered;
     for (int n = 0; n < count; ++n) {
-        offered.append({ipv4Text(flooder(n)), false, ipv4Text((flooder(n) & 0xffffff00) | 250)});
+        offered.append(
+            {ipv4Text(flooder(n)), false, ipv4Text((flooder(n) & 0xffffff00) | 250), 24});
     }
     return offered;
 }
@@ -279,15 +282,15 @@ const SearchScene SEARCH_SCENES[] = {
     {"AFactoryDefaultOutsideTheSubnetsGetsAFreeLocalAddress",
      smallSubnet(),
      {{"192.168.1.1"}},
-     {{"192.168.1.1", false, "192.168.1.250"}}},
+     {{"192.168.1.1", false, "192.168.1.250", 24}}},
     {"AnAnsweredChoiceIsNotFree",
      smallSubnet(),
      {{"192.168.0.1"}, {"192.168.0.250"}},
-     {{"192.168.0.1", false, "192.168.0.249"}, {"192.168.0.250", false, "192.168.0.249"}}},
+     {{"192.168.0.1", false, "192.168.0.249", 24}, {"192.168.0.250", false, "192.168.0.249", 24}}},
     {"AnAnnouncementFromAnAddressNotOnTheList",
      smallSubnet(),
      {{"172.20.0.9", false, false, milliseconds(30)}},
-     {{"172.20.0.9", false, "172.20.0.250"}}},
+     {{"172.20.0.9", false, "172.20.0.250", 24}}},
     {"AnAnnouncementInsideALargerSubnetOfTheInterfaceNeedsNoLocalAddress",
      smallSubnet({v4("172.16.0.5", "255.255.0.0")}),
      {{"172.16.9.9", false, false, milliseconds(30)}},
@@ -323,13 +326,13 @@ const SearchScene SEARCH_SCENES[] = {
     {"AFloodLeavesAFactoryDefaultThatAnswersItsProbe",
      smallSubnet(),
      {{"192.168.1.1"}},
-     {{"192.168.1.1", false, "192.168.1.250"}},
+     {{"192.168.1.1", false, "192.168.1.250", 24}},
      true,
      2000},
     {"AnAnnouncementInAnotherInterfacesSubnetGetsNoLocalAddress",
      smallSubnet(),
      {{"10.2.2.9", false, false, milliseconds(30)}},
-     {{"10.2.2.9", false, {}, "lan"}}},
+     {{"10.2.2.9", false, {}, 0, "lan"}}},
 };
 
 class Search : public testing::TestWithParam<SearchScene> {};
@@ -368,20 +371,20 @@ void PrintTo(const HeldSubnetCase &c, std::ostream *os) {
 }
 
 const HeldSubnetCase HELD_SUBNET_CASES[] = {
-    {"TheSameSubnet", v4("10.0.0.5", "255.255.255.0"), true, {{"10.0.0.138", false, {}, "lan"}}},
-    {"ALargerSubnet", v4("10.9.9.9", "255.0.0.0"), true, {{"10.0.0.138", false, {}, "lan"}}},
+    {"TheSameSubnet", v4("10.0.0.5", "255.255.255.0"), true, {{"10.0.0.138", false, {}, 0, "lan"}}},
+    {"ALargerSubnet", v4("10.9.9.9", "255.0.0.0"), true, {{"10.0.0.138", false, {}, 0, "lan"}}},
     {"ASmallerSubnetInsideTheFindsSlash24",
      v4("10.0.0.5", "255.255.255.128"),
      true,
-     {{"10.0.0.138", false, {}, "lan"}}},
+     {{"10.0.0.138", false, {}, 0, "lan"}}},
     {"TheNeighbouringSubnet",
      v4("10.0.1.5", "255.255.255.0"),
      true,
-     {{"10.0.0.138", false, "10.0.0.250"}}},
+     {{"10.0.0.138", false, "10.0.0.250", 24}}},
     {"TheSameSubnetOnAnInterfaceThatIsDown",
      v4("10.0.0.5", "255.255.255.0"),
      false,
-     {{"10.0.0.138", false, "10.0.0.250"}}},
+     {{"10.0.0.138", false, "10.0.0.250", 24}}},
 };
 
 class HeldSubnet : public testing::TestWithParam<HeldSubnetCase> {};

@@ -147,9 +147,13 @@ void restoreCoexistence(const Host &host, const QString &interfaceName, BesideLe
 }
 
 /// The probe's rule: whether a "show config" run reports the interface as configured through
-/// DHCP. The output counts whatever the run's flag says: a start error's message is searched
-/// like a report and, holding no "DNS" on a DHCP line, gives false.
+/// DHCP. The report counts whatever netsh's exit status says; a run that never started or was
+/// ended at the time limit has no report, and gives false.
 bool reportsDHCP(const hostshell::CommandResult &result, const QString &interfaceName) {
+    if (result.kind == hostshell::CommandResult::Kind::NotStarted ||
+        result.kind == hostshell::CommandResult::Kind::TimedOut) {
+        return false;
+    }
     // The heading names the interface in quotes, and a name is the user's to choose: one like
     // "DNSdhcp0" must not make the heading read as a DHCP line. Only the body is searched, the
     // name looked for as netsh writes it (on Windows in the console's code page).

@@ -64,8 +64,11 @@ struct ApCandidate {
     QString address;
     bool webPage = false; ///< a web server accepts connections on port 80
     /// Empty when the address lies in one of the interface's subnets. Otherwise a free address
-    /// of its /24, which nothing on the link answered for, for the interface to take.
+    /// of a subnet around it, which nothing on the link answered for, for the interface to take.
     QString localAddress = {};
+    /// With localAddress: the prefix length of the subnet it was offered in, which the
+    /// interface takes it with.
+    int localPrefix = 0;
     /// Set instead of a local address where another interface of the PC that is up already has
     /// a subnet overlapping the find's /24: that interface, through which the way to the find
     /// would go.

@@ -16,6 +16,7 @@
 using namespace netconfig;
 using netconfig::fakes::FakeAddress;
 using netconfig::fakes::FakeNetsh;
+using Kind = hostshell::CommandResult::Kind;
 
 namespace {
 
@@ -79,7 +80,7 @@ struct ScriptedHost {
 
     hostshell::CommandResult run(const QStringList &command) {
         commands.append(command);
-        return {true, dhcp.contains(command.last()) ? DHCP_REPORT : STATIC_REPORT};
+        return {Kind::Ok, dhcp.contains(command.last()) ? DHCP_REPORT : STATIC_REPORT};
     }
 
     Host host() {
@@ -374,53 +375,62 @@ void PrintTo(const ProbeCase &c, std::ostream *os) {
 class Probe : public testing::TestWithParam<ProbeCase> {};
 
 const ProbeCase PROBE_CASES[] = {
-    {"DhcpLineWithDns", {true, "    DNS servers configured through DHCP:  10.0.0.1\r\n"}, true},
-    {"DhcpInAnyCaseWithDns", {true, "DNS servers configured through dHcP: 10.0.0.1\n"}, true},
-    {"DhcpLineWithoutDns", {true, "    DHCP enabled:                         Yes\r\n"}, false},
+    {"DhcpLineWithDns", {Kind::Ok, "    DNS servers configured through DHCP:  10.0.0.1\r\n"}, true},
+    {"DhcpInAnyCaseWithDns", {Kind::Ok, "DNS servers configured through dHcP: 10.0.0.1\n"}, true},
+    {"DhcpLineWithoutDns", {Kind::Ok, "    DHCP enabled:                         Yes\r\n"}, false},
     {"DnsLineWithoutDhcp",
-     {true, "    DHCP enabled:                         Yes\r\n"
-            "    Statically Configured DNS Servers:    10.0.0.1\r\n"},
+     {Kind::Ok, "    DHCP enabled:                         Yes\r\n"
+                "    Statically Configured DNS Servers:    10.0.0.1\r\n"},
      false},
-    {"LowerCaseDnsOnDhcpLine", {true, "    dns servers configured through DHCP:  None\r\n"}, false},
+    {"LowerCaseDnsOnDhcpLine",
+     {Kind::Ok, "    dns servers configured through DHCP:  None\r\n"},
+     false},
     {"LoneCarriageReturnsEndLines",
-     {true, "DHCP enabled: Yes\rStatically Configured DNS Servers: None\r"},
+     {Kind::Ok, "DHCP enabled: Yes\rStatically Configured DNS Servers: None\r"},
      false},
-    {"EmptyReport", {true, ""}, false},
+    {"EmptyReport", {Kind::Ok, ""}, false},
     {"StaticReport",
-     {true, "    DHCP enabled:                         No\r\n"
-            "    Statically Configured DNS Servers:    10.0.0.1\r\n"
-            "    Statically Configured WINS Servers:   None\r\n"},
+     {Kind::Ok, "    DHCP enabled:                         No\r\n"
+                "    Statically Configured DNS Servers:    10.0.0.1\r\n"
+                "    Statically Configured WINS Servers:   None\r\n"},
      false},
     {"DhcpWithDnsServersSetByHand",
-     {true, "    DHCP enabled:                         Yes\r\n"
-            "    Statically Configured DNS Servers:    8.8.8.8\r\n"
-            "    WINS servers configured through DHCP: None\r\n"},
+     {Kind::Ok, "    DHCP enabled:                         Yes\r\n"
+                "    Statically Configured DNS Servers:    8.8.8.8\r\n"
+                "    WINS servers configured through DHCP: None\r\n"},
      true},
     {"LowerCaseWinsOnDhcpLine",
-     {true, "    wins servers configured through DHCP: None\r\n"},
+     {Kind::Ok, "    wins servers configured through DHCP: None\r\n"},
      false},
     // German, in code page 850 ("\x9a" is the capital U with umlaut).
     {"GermanDhcp",
-     {true, "    DHCP aktiviert:                       Ja\r\n"
-            "    \x9a"
-            "ber DHCP konfigurierte DNS-Server:   10.0.0.1\r\n"
-            "    \x9a"
-            "ber DHCP konfigurierte WINS-Server:  Keine\r\n"},
+     {Kind::Ok, "    DHCP aktiviert:                       Ja\r\n"
+                "    \x9a"
+                "ber DHCP konfigurierte DNS-Server:   10.0.0.1\r\n"
+                "    \x9a"
+                "ber DHCP konfigurierte WINS-Server:  Keine\r\n"},
      true},
     {"GermanDhcpWithDnsServersSetByHand",
-     {true, "    DHCP aktiviert:                       Ja\r\n"
-            "    Statisch konfigurierte DNS-Server:    8.8.8.8\r\n"
-            "    \x9a"
-            "ber DHCP konfigurierte WINS-Server:  Keine\r\n"},
+     {Kind::Ok, "    DHCP aktiviert:                       Ja\r\n"
+                "    Statisch konfigurierte DNS-Server:    8.8.8.8\r\n"
+                "    \x9a"
+                "ber DHCP konfigurierte WINS-Server:  Keine\r\n"},
      true},
     {"GermanStatic",
-     {true, "    DHCP aktiviert:                       Nein\r\n"
-            "    Statisch konfigurierte DNS-Server:    Keine\r\n"
-            "    Statisch konfigurierte WINS-Server:   Keine\r\n"},
+     {Kind::Ok, "    DHCP aktiviert:                       Nein\r\n"
+                "    Statisch konfigurierte DNS-Server:    Keine\r\n"
+                "    Statisch konfigurierte WINS-Server:   Keine\r\n"},
      false},
-    {"FailedRunStillCounts", {false, "DNS servers configured through DHCP:  None\r\n"}, true},
-    {"CommandCannotStart", {false, "execvp: No such file or directory"}, false},
-    {"CommandCannotStartWindows", {false, "The system cannot find the file specified."}, false},
+    {"FailedRunStillCounts",
+     {Kind::NonZeroExit, "DNS servers configured through DHCP:  None\r\n"},
+     true},
+    {"CommandCannotStart", {Kind::NotStarted, "execvp: No such file or directory"}, false},
+    {"CommandCannotStartWindows",
+     {Kind::NotStarted, "The system cannot find the file specified."},
+     false},
+    {"CommandTimedOut",
+     {Kind::TimedOut, "The command did not finish within 10 s and was ended."},
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reports, Probe, testing::ValuesIn(PROBE_CASES),
@@ -790,16 +800,22 @@ const QByteArray REPORT_HEAD = "\r\nInterface Ethernet Parameters\r\n"
 
 const CoexistenceReport COEXISTENCE_REPORTS[] = {
     {"Disabled",
-     {true, REPORT_HEAD + "DHCP/Static IP coexistence         : disabled\r\n"},
+     {Kind::Ok, REPORT_HEAD + "DHCP/Static IP coexistence         : disabled\r\n"},
      Coexistence::Off},
     {"Enabled",
-     {true, REPORT_HEAD + "DHCP/Static IP coexistence         : enabled\r\n"},
+     {Kind::Ok, REPORT_HEAD + "DHCP/Static IP coexistence         : enabled\r\n"},
      Coexistence::On},
-    {"German", {true, "DHCP/Statische IP-Koexistenz       : aktiviert\r\n"}, Coexistence::On},
-    {"GermanOff", {true, "DHCP/Statische IP-Koexistenz       : deaktiviert\r\n"}, Coexistence::Off},
-    {"NoSuchLine", {true, REPORT_HEAD}, Coexistence::Unknown},
-    {"ValueNotKnown", {true, "DHCP/Static IP coexistence : sometimes\r\n"}, Coexistence::Unknown},
-    {"RunFailed", {false, "DHCP/Static IP coexistence : disabled\r\n"}, Coexistence::Unknown},
+    {"German", {Kind::Ok, "DHCP/Statische IP-Koexistenz       : aktiviert\r\n"}, Coexistence::On},
+    {"GermanOff",
+     {Kind::Ok, "DHCP/Statische IP-Koexistenz       : deaktiviert\r\n"},
+     Coexistence::Off},
+    {"NoSuchLine", {Kind::Ok, REPORT_HEAD}, Coexistence::Unknown},
+    {"ValueNotKnown",
+     {Kind::Ok, "DHCP/Static IP coexistence : sometimes\r\n"},
+     Coexistence::Unknown},
+    {"RunFailed",
+     {Kind::NonZeroExit, "DHCP/Static IP coexistence : disabled\r\n"},
+     Coexistence::Unknown},
 };
 
 class CoexistenceReports : public testing::TestWithParam<CoexistenceReport> {};
@@ -1029,33 +1045,35 @@ const QByteArray ORIGINS_HEAD = "\r\nInterface 12: Ethernet 2\r\n\r\n"
 
 const OriginReport ORIGIN_REPORTS[] = {
     {"English",
-     {true, ORIGINS_HEAD + "Dhcp       Preferred    23h59m46s  23h59m46s 192.168.1.5\r\n"
-                           "Manual     Preferred     infinite   infinite 192.168.188.250\r\n"
-                           "Other      Preferred     infinite   infinite 169.254.7.9\r\n\r\n"},
+     {Kind::Ok, ORIGINS_HEAD + "Dhcp       Preferred    23h59m46s  23h59m46s 192.168.1.5\r\n"
+                               "Manual     Preferred     infinite   infinite 192.168.188.250\r\n"
+                               "Other      Preferred     infinite   infinite 169.254.7.9\r\n\r\n"},
      QList<TypedAddress>{{"192.168.1.5", AddressOrigin::Dhcp},
                          {"192.168.188.250", AddressOrigin::Manual},
                          {"169.254.7.9", AddressOrigin::Other}}},
     {"German",
-     {true, "\r\nSchnittstelle 12: Ethernet 2\r\n\r\n"
-            "Adresstyp  DAD-Status  G\x81ltig     Bevorzugt  Adresse\r\n"
-            "---------  ----------- ---------- ---------- ------------------------\r\n"
-            "Dhcp       Bevorzugt     23h59m46s  23h59m46s 192.168.1.5\r\n"
-            "Manuell    Bevorzugt   unbegrenzt unbegrenzt 192.168.188.250\r\n"},
+     {Kind::Ok, "\r\nSchnittstelle 12: Ethernet 2\r\n\r\n"
+                "Adresstyp  DAD-Status  G\x81ltig     Bevorzugt  Adresse\r\n"
+                "---------  ----------- ---------- ---------- ------------------------\r\n"
+                "Dhcp       Bevorzugt     23h59m46s  23h59m46s 192.168.1.5\r\n"
+                "Manuell    Bevorzugt   unbegrenzt unbegrenzt 192.168.188.250\r\n"},
      QList<TypedAddress>{{"192.168.1.5", AddressOrigin::Dhcp},
                          {"192.168.188.250", AddressOrigin::Manual}}},
     {"LineEndsOfAnyKind",
-     {true, "Manual Preferred infinite infinite 10.0.0.7\nDHCP Preferred 1s 1s 10.0.0.8\r"},
+     {Kind::Ok, "Manual Preferred infinite infinite 10.0.0.7\nDHCP Preferred 1s 1s 10.0.0.8\r"},
      QList<TypedAddress>{{"10.0.0.7", AddressOrigin::Manual}, {"10.0.0.8", AddressOrigin::Dhcp}}},
     // A name is the user's to choose: a heading that ends like a row is no manual address.
     {"NameEndingInAnAddress",
-     {true, "Interface 12: Manual lan 10.0.0.9\r\n"},
+     {Kind::Ok, "Interface 12: Manual lan 10.0.0.9\r\n"},
      QList<TypedAddress>{{"10.0.0.9", AddressOrigin::Other}}},
     {"RowsCutShortOrWithoutAnAddress",
-     {true, ORIGINS_HEAD + "Manual     Preferred 10.0.0.7\r\n"
-                           "Manual     Preferred     infinite   infinite 10.0.0.256\r\n"
-                           "Manual     Preferred     infinite   infinite fe80::1%12\r\n"},
+     {Kind::Ok, ORIGINS_HEAD + "Manual     Preferred 10.0.0.7\r\n"
+                               "Manual     Preferred     infinite   infinite 10.0.0.256\r\n"
+                               "Manual     Preferred     infinite   infinite fe80::1%12\r\n"},
      QList<TypedAddress>{}},
-    {"RunFailed", {false, "Manual Preferred infinite infinite 10.0.0.7\r\n"}, std::nullopt},
+    {"RunFailed",
+     {Kind::NonZeroExit, "Manual Preferred infinite infinite 10.0.0.7\r\n"},
+     std::nullopt},
 };
 
 class OriginReports : public testing::TestWithParam<OriginReport> {};

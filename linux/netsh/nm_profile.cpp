@@ -119,14 +119,9 @@ std::optional<ipv4_profile> original_profile(const ipv4_profile &profile) {
     original.method = method;
     original.addresses = parse_addresses(saved(profile, saved_addresses));
     original.dhcp_timeout = parse_number<std::int32_t>(saved(profile, saved_dhcp_timeout));
-    // Records of earlier versions of netsh hold neither; those versions left both alone.
-    if (profile.user_data.contains(saved_gateway)) {
-        const std::string gateway = saved(profile, saved_gateway);
-        original.gateway = gateway.empty() ? std::nullopt : std::optional<std::string>(gateway);
-    }
-    if (profile.user_data.contains(saved_link_local)) {
-        original.link_local = parse_number<std::int32_t>(saved(profile, saved_link_local));
-    }
+    const std::string gateway = saved(profile, saved_gateway);
+    original.gateway = gateway.empty() ? std::nullopt : std::optional<std::string>(gateway);
+    original.link_local = parse_number<std::int32_t>(saved(profile, saved_link_local));
     return original;
 }
 

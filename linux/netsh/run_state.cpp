@@ -32,7 +32,6 @@ constexpr const char *client_name = "client";
 constexpr const char *lease_name = "lease";
 constexpr const char *lock_name = "client.lock";
 constexpr const char *coexistence_name = "coexistence";
-// The watch locks, one per profile: watch-UUID.lock (earlier versions had one watch.lock).
 // Every change holds the lock for milliseconds; a longer wait means something is wrong.
 constexpr auto lock_wait = std::chrono::seconds(10);
 constexpr auto lock_retry = std::chrono::milliseconds(20);

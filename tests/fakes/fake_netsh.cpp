@@ -17,7 +17,7 @@ QByteArray line(const QString &text) {
 }
 
 hostshell::CommandResult failure(const QString &message) {
-    return {false, line(message)};
+    return {hostshell::CommandResult::Kind::NonZeroExit, line(message)};
 }
 
 /// "    Label:" padded so that values line up in one column, as netsh prints them.
@@ -211,12 +211,13 @@ hostshell::CommandResult FakeNetsh::runCommand(const QStringList &command) {
     commands_.append(command);
     if (command.value(0) != NETSH) {
         // What the runner reports when the program cannot be started at all.
-        return {false, "The system cannot find the file specified."};
+        return {hostshell::CommandResult::Kind::NotStarted,
+                "The system cannot find the file specified."};
     }
     applyDropRule(command);
     for (const FailRule &rule : failRules_) {
         if (rule.matches(index, command)) {
-            return {false, rule.output};
+            return {hostshell::CommandResult::Kind::NonZeroExit, rule.output};
         }
     }
     return answer(command.mid(1));
@@ -251,7 +252,7 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
             report += line(*row->coexistence ? "DHCP/Static IP coexistence         : enabled"
                                              : "DHCP/Static IP coexistence         : disabled");
         }
-        return {true, report + line({})};
+        return {hostshell::CommandResult::Kind::Ok, report + line({})};
     }
     if (tagged && args.size() == 5 && args[2] == QLatin1String("show") &&
         args[3] == QLatin1String("ipaddresses")) {
@@ -270,7 +271,7 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
                              : QStringLiteral("Dhcp       Preferred    23h59m46s  23h59m46s ")) +
                      address.address);
         }
-        return {true, report + line({})};
+        return {hostshell::CommandResult::Kind::Ok, report + line({})};
     }
     if (interfaceForm && args.size() == 6 && args[2] == QLatin1String("set")) {
         if (row == nullptr) {
@@ -282,7 +283,7 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
             return failure(QStringLiteral("The parameter is incorrect."));
         }
         row->coexistence = on;
-        return {true, line("Ok.")};
+        return {hostshell::CommandResult::Kind::Ok, line("Ok.")};
     }
 
     if (isForm(args, "add", "address", 7)) {
@@ -297,7 +298,7 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
         // A static address takes a Windows interface out of DHCP, unless coexistence is on.
         row->dhcp = row->dhcp && row->coexistence.value_or(false);
         row->manual.append(address);
-        return {true, line({})};
+        return {hostshell::CommandResult::Kind::Ok, line({})};
     }
     if (isForm(args, "delete", "address", 6)) {
         const QString &address = args[5];
@@ -309,7 +310,7 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
                 QStringLiteral("The address %1 is not on interface \"%2\".").arg(address, name));
         }
         row->manual.removeAll(address);
-        return {true, line({})};
+        return {hostshell::CommandResult::Kind::Ok, line({})};
     }
     if (isForm(args, "set", "address", 6) && args[5] == QLatin1String("dhcp")) {
         if (row == nullptr) {
@@ -325,13 +326,13 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
             row->ipv4.append(*row->lease);
         }
         row->dhcp = true;
-        return {true, line({})};
+        return {hostshell::CommandResult::Kind::Ok, line({})};
     }
     if (isForm(args, "show", "config", 5)) {
         if (row == nullptr) {
             return unknown();
         }
-        return {true, configReport(*row)};
+        return {hostshell::CommandResult::Kind::Ok, configReport(*row)};
     }
     return failure(QStringLiteral("The following command was not found: %1.").arg(args.join(' ')));
 }

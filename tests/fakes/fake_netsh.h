@@ -126,7 +126,7 @@ public:
     ///   row's coexistence, where it has one.
     /// - "netsh interface ipv4 show ipaddresses interface=NAME": Windows' table of the row's
     ///   addresses, each typed as manual says.
-    /// A failure is ok=false with a one-line message, as netsh prints it. Any other netsh
+    /// A failure is a non-zero exit with a one-line message, as netsh prints it. Any other netsh
     /// command fails the same way; a program other than netsh fails as one that cannot be
     /// started, with an operating-system style message.
     hostshell::CommandResult runCommand(const QStringList &command);

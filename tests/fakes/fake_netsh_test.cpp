@@ -51,7 +51,7 @@ TEST(FakeNetsh, StartedCommandIsRecordedAtOnceAndAnsweredThroughTheEventLoop) {
     EXPECT_EQ(world.addresses("Wi-Fi"), QStringList{A.address});
     EXPECT_FALSE(answer.has_value()) << "answered before the event loop ran";
     runQueued();
-    EXPECT_EQ(answer, (hostshell::CommandResult{true, "\r\n"}));
+    EXPECT_EQ(answer, (hostshell::CommandResult{hostshell::CommandResult::Kind::Ok, "\r\n"}));
 }
 
 TEST(FakeNetsh, AnnouncedChangeReachesTheWatchesThroughTheEventLoopWhileTheirContextsLast) {

@@ -1,12 +1,14 @@
 // What the window reads of netsh's output: the DHCP probe's reading of a "show config" report,
 // with the interface name as the system gives it, the origins of a "show ipaddresses" table,
-// and the decoding of a refusal for the status line. An input is one byte whose lowest bit says
-// whether netsh exited with 0, the name's bytes up to a NUL, then netsh's output.
+// and the decoding of a refusal for the status line. An input is one byte that says how the run
+// ended (its value modulo 4: a non-zero exit, exit 0, no start, the time limit), the name's bytes
+// up to a NUL, then netsh's output.
 
 #include "fuzz_check.h"
 #include "netconfig.h"
 #include "toolutils.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            static_cast<qsizetype>(size - 1));
     const qsizetype end = input.indexOf('\0');
     const QByteArray nameBytes = end < 0 ? input : input.first(end);
-    const hostshell::CommandResult result{(data[0] & 1) != 0,
+    using Kind = hostshell::CommandResult::Kind;
+    constexpr std::array<Kind, 4> KINDS = {Kind::NonZeroExit, Kind::Ok, Kind::NotStarted,
+                                           Kind::TimedOut};
+    const hostshell::CommandResult result{KINDS.at(data[0] % KINDS.size()),
                                           end < 0 ? QByteArray() : input.sliced(end + 1)};
 
     // The probe asks netsh by the name the interface query gave, which must stand for the

@@ -181,7 +181,7 @@ TEST_F(RealInventory, WatchTellsOfAddressAndLinkChangesMadeFromOutside) {
 struct ReachScene {
     const char *name;
     std::function<void(rig::Rig &)> arrange;
-    netconfig::ApCheck expected;
+    netconfig::ApOutcome expected;
 };
 
 void PrintTo(const ReachScene &scene, std::ostream *os) {
@@ -199,13 +199,13 @@ void addressPc0(rig::Rig &net) {
 const QString SUBNET = QStringLiteral("192.168.188.0/24");
 
 const ReachScene REACH_SCENES[] = {
-    {"Reachable", addressPc0, {netconfig::ApReach::Reachable, SUBNET, {}}},
+    {"Reachable", addressPc0, {netconfig::ApOutcomeKind::Reachable, SUBNET}},
     {"WebServerStopped",
      [](rig::Rig &net) {
          addressPc0(net);
          net.stopWebServer();
      },
-     {netconfig::ApReach::NoWebServer, SUBNET, {}}},
+     {netconfig::ApOutcomeKind::NoWebServer, SUBNET}},
     {"WebPortSilent",
      [](rig::Rig &net) {
          addressPc0(net);
@@ -214,13 +214,13 @@ const ReachScene REACH_SCENES[] = {
          ASSERT_EQ(net.runInAp({"ip", "route", "add", "blackhole", "192.168.188.250/32"}).status,
                    0);
      },
-     {netconfig::ApReach::NoWebServer, SUBNET, {}}},
+     {netconfig::ApOutcomeKind::NoWebServer, SUBNET}},
     {"ApAddressRemoved",
      [](rig::Rig &net) {
          addressPc0(net);
          net.moveApAddress("");
      },
-     {netconfig::ApReach::NoAnswer, SUBNET, {}}},
+     {netconfig::ApOutcomeKind::NoAnswer, SUBNET}},
     {"ApGoneRightAfterItAnswered",
      [](rig::Rig &net) {
          addressPc0(net);
@@ -231,12 +231,12 @@ const ReachScene REACH_SCENES[] = {
          net.moveApAddress("");
          std::this_thread::sleep_for(std::chrono::seconds(1));
      },
-     {netconfig::ApReach::NoAnswer, SUBNET, {}}},
+     {netconfig::ApOutcomeKind::NoAnswer, SUBNET}},
     {"NoAddressInTheSubnet",
      [](rig::Rig &net) {
          inPc(net, {"ip", "addr", "add", "192.168.189.250/24", "dev", "pc0"});
      },
-     {netconfig::ApReach::NoAddressInSubnet, SUBNET, {}}},
+     {netconfig::ApOutcomeKind::NoAddressInSubnet, SUBNET}},
     {"PeerDown",
      [](rig::Rig &net) {
          addressPc0(net);
@@ -249,7 +249,7 @@ const ReachScene REACH_SCENES[] = {
              std::this_thread::sleep_for(std::chrono::milliseconds(50));
          }
      },
-     {netconfig::ApReach::NoLink, SUBNET, {}}},
+     {netconfig::ApOutcomeKind::NoLink, SUBNET}},
     {"AnswersOnASecondInterface",
      [](rig::Rig &net) {
          net.addExtraInterfaces(2);
@@ -258,14 +258,14 @@ const ReachScene REACH_SCENES[] = {
          inPc(net, {"ip", "addr", "add", "192.168.188.252/24", "dev", "pc2"});
          net.moveApAddress("ap2");
      },
-     {netconfig::ApReach::NoAnswer, SUBNET, "pc2"}},
+     {netconfig::ApOutcomeKind::AnswersElsewhere, SUBNET, "pc2"}},
     {"ReachableBesideASilentSecondInterface",
      [](rig::Rig &net) {
          net.addExtraInterfaces(1);
          addressPc0(net);
          inPc(net, {"ip", "addr", "add", "192.168.188.251/24", "dev", "pc1"});
      },
-     {netconfig::ApReach::Reachable, SUBNET, {}}},
+     {netconfig::ApOutcomeKind::Reachable, SUBNET}},
 };
 
 class RealReach : public RealInventory, public testing::WithParamInterface<ReachScene> {};
@@ -275,10 +275,10 @@ TEST_P(RealReach, CheckTellsWhereTheWayEnds) {
     ASSERT_NO_FATAL_FAILURE(scene.arrange(*rig_));
     const rig::ScopedNamespace inside(rig_->pcNamespace());
 
-    const netconfig::ApCheck check =
+    const netconfig::ApOutcome check =
         netconfig::checkAccessPoint(host_, "pc0", QString::fromLatin1(rig::Rig::apAddress),
                                     "255.255.255.0", std::chrono::milliseconds(1500));
-    EXPECT_EQ(check.reach, scene.expected.reach);
+    EXPECT_EQ(check.kind, scene.expected.kind);
     EXPECT_EQ(check.subnet, scene.expected.subnet);
     EXPECT_EQ(check.answeringInterface, scene.expected.answeringInterface);
 }
@@ -318,7 +318,7 @@ const SearchScene SEARCH_SCENES[] = {
          addressPc0(net);
          net.moveAccessPoint("192.168.1.1/24");
      },
-     {{"192.168.1.1", false, "192.168.1.250"}},
+     {{"192.168.1.1", false, "192.168.1.250", 24}},
      "192.168.1.1"},
     {"NoAccessPointOnTheLink",
      [](rig::Rig &net) {
@@ -333,7 +333,7 @@ const SearchScene SEARCH_SCENES[] = {
          inPc(net, {"ip", "addr", "add", "10.0.0.5/24", "dev", "pc1"});
          net.moveAccessPoint("10.0.0.138/24");
      },
-     {{"10.0.0.138", false, {}, "pc1"}}},
+     {{"10.0.0.138", false, {}, 0, "pc1"}}},
 };
 
 class RealSearch : public RealInventory, public testing::WithParamInterface<SearchScene> {
@@ -357,12 +357,15 @@ TEST_P(RealSearch, FindsTheAccessPointOnTheLink) {
         return;
     }
     if (!found.first().localAddress.isEmpty()) {
-        inPc({"ip", "addr", "add", found.first().localAddress.toStdString() + "/24", "dev", "pc0"});
+        inPc({"ip", "addr", "add",
+              found.first().localAddress.toStdString() + '/' +
+                  std::to_string(found.first().localPrefix),
+              "dev", "pc0"});
     }
     EXPECT_EQ(netconfig::checkAccessPoint(host_, "pc0", scene.reachableAt, "255.255.255.0",
                                           std::chrono::milliseconds(1500))
-                  .reach,
-              netconfig::ApReach::Reachable);
+                  .kind,
+              netconfig::ApOutcomeKind::Reachable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rig, RealSearch, testing::ValuesIn(SEARCH_SCENES),
@@ -379,7 +382,7 @@ TEST_F(RealSearch, HearsADeviceThatAnnouncesItselfFromAnAddressNotOnTheList) {
     });
     const QList<netconfig::ApCandidate> found = search();
     device.join();
-    EXPECT_EQ(found, (QList<netconfig::ApCandidate>{{"172.31.7.1", false, "172.31.7.250"}}));
+    EXPECT_EQ(found, (QList<netconfig::ApCandidate>{{"172.31.7.1", false, "172.31.7.250", 24}}));
 }
 
 /// Sends gratuitous ARP on the access point's side of the link, from a sender in a new /24

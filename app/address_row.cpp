@@ -60,7 +60,8 @@ QString AddressRow::fieldName() const {
     if (name.endsWith(u':')) {
         name.chop(1);
     }
-    return name;
+    // French sets a (non-breaking) space before the colon.
+    return name.trimmed();
 }
 
 int characterWidth(const QWidget *widget) {

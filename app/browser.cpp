@@ -1,7 +1,5 @@
 #include "browser.h"
 
-#include <QDesktopServices>
-
 namespace maro {
 
 QUrl accessPointUrl(const QString &address) {
@@ -10,10 +8,6 @@ QUrl accessPointUrl(const QString &address) {
     url.setHost(address); // QUrl puts an IPv6 host in brackets itself
     url.setPath(QStringLiteral("/"));
     return url;
-}
-
-bool openInBrowser(const QString &address) {
-    return QDesktopServices::openUrl(accessPointUrl(address));
 }
 
 } // namespace maro

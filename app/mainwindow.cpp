@@ -11,6 +11,7 @@
 #include "validation.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
@@ -135,6 +136,30 @@ void MainWindow::paintEvent(QPaintEvent *event) {
         painted_ = true;
         // Queued, so that whatever waits for the first paint starts once it is on screen.
         QMetaObject::invokeMethod(this, &MainWindow::painted, Qt::QueuedConnection);
+    }
+}
+
+bool MainWindow::event(QEvent *event) {
+    // The layout has already taken a request or a new width when the window sees the event.
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) {
+        fitHeight();
+    }
+    return handled;
+}
+
+void MainWindow::fitHeight() {
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed == minimumHeight()) {
+        return;
+    }
+    // A window at the height its content needs keeps to it, taller or shorter; one the user
+    // made taller only grows where its content would not fit.
+    const bool fitted = height() == minimumHeight();
+    setMinimumHeight(needed);
+    if ((fitted || height() < needed) &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        resize(width(), needed);
     }
 }
 
@@ -276,9 +301,14 @@ QLabel *MainWindow::createStatusLabel() {
     statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusLabel_->setContentsMargins(LIST_PAD_X, 0, LIST_PAD_X, STATUS_PAD_BOTTOM);
-    // One line, reserved from the start so the window does not grow with the first report; a
-    // long netsh message must not widen it either, so the full text is also the tooltip.
-    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // As wide as the window and never wider, however long a sentence or netsh's message: a
+    // sentence that does not fit wraps onto more lines, and the window's height follows
+    // (fitHeight). One line is reserved from the start, so a short first report leaves the
+    // window as it is.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    statusLabel_->setSizePolicy(policy);
+    statusLabel_->setWordWrap(true);
     statusLabel_->setMinimumHeight(statusLabel_->fontMetrics().height() + STATUS_PAD_BOTTOM);
     return statusLabel_;
 }
@@ -445,7 +475,6 @@ void MainWindow::runAction(const std::function<void()> &action) {
 
 void MainWindow::showStatus(const QString &text) {
     statusLabel_->setText(text);
-    statusLabel_->setToolTip(text);
     // The name says what the line is and what it says; Qt announces each new name to
     // assistive technology.
     statusLabel_->setAccessibleName(text.isEmpty()

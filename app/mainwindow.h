@@ -55,6 +55,7 @@ signals:
     void painted();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -72,6 +73,8 @@ private:
     QFrame *createAccessPointButtonsRow();
     QFrame *createLogoFrame();
     QLabel *createStatusLabel();
+    /// Keeps the window as tall as its content at its width, the status line's lines included.
+    void fitHeight();
 
     /// The selected interface's name, with which every action on it opens; where there is
     /// none, says so on the status line and gives std::nullopt.

@@ -1,5 +1,6 @@
 // The window in the system's UI language, which Qt reads once, when the application starts:
-// CTest runs this test once per system locale, each run with the suite made for it.
+// CTest runs this test once per system locale, each run with the suites made for it. Under a
+// language the window speaks, MARO_LANGUAGE names its .ts file, which the build embeds here.
 #include "fake_netsh.h"
 #include "mainwindow.h"
 #include "texts.h"
@@ -34,9 +35,9 @@ struct Message {
     QStringList translations;
 };
 
-/// The German texts, read from the .ts file the build embeds in this test.
-QList<Message> germanMessages() {
-    QFile file(QStringLiteral(":/ts/maro_de.ts"));
+/// The texts of a language, read from its .ts file.
+QList<Message> messagesOf(const QString &language) {
+    QFile file(QStringLiteral(":/ts/maro_%1.ts").arg(language));
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
@@ -129,39 +130,41 @@ protected:
     std::unique_ptr<maro::MainWindow> window;
 };
 
-// --- Under a German system locale -------------------------------------------------------------
+// --- Under a system locale of a language the window speaks ------------------------------------
 
-class German : public LanguageTest {
+class Translated : public LanguageTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QLocale::system().uiLanguages().value(0).startsWith(u"de"))
+        language = qEnvironmentVariable("MARO_LANGUAGE");
+        ASSERT_FALSE(language.isEmpty()) << "run with MARO_LANGUAGE set";
+        ASSERT_TRUE(QLocale::system().uiLanguages().value(0).startsWith(language.left(2)))
             << QLocale::system().uiLanguages().join(u' ').toStdString();
-        ASSERT_EQ(translations.language(), "de");
-        const QList<Message> messages = germanMessages();
+        ASSERT_EQ(translations.language(), language);
+        const QList<Message> messages = messagesOf(language);
         ASSERT_GT(messages.size(), 40);
-        QStringList german;
+        QStringList own;
         for (const Message &message : messages) {
             ASSERT_FALSE(message.translations.isEmpty()) << message.source.toStdString();
             for (const QString &translation : message.translations) {
-                german.append(pattern(translation));
+                own.append(pattern(translation));
             }
-            // A text that reads the same in German ("Status") cannot tell the languages apart.
+            // A text that reads the same in both ("Status") cannot tell the languages apart.
             if (!message.translations.contains(message.source)) {
                 english.append(QRegularExpression(pattern(message.source)));
             }
         }
-        // A shown text is German sentences, one after another, with anything in their
+        // A shown text is the language's sentences, one after another, with anything in their
         // placeholders: names, addresses, netsh's own words.
-        const QString sentence = QStringLiteral("(?:") + german.join(u'|') + u')';
-        germanText.setPattern(QRegularExpression::anchoredPattern(
-            sentence + QStringLiteral("(?: ") + sentence + QStringLiteral(")*")));
-        ASSERT_TRUE(germanText.isValid());
+        const QString sentence = QStringLiteral("(?:") + own.join(u'|') + u')';
+        ownText.setPattern(QRegularExpression::anchoredPattern(sentence + QStringLiteral("(?: ") +
+                                                               sentence + QStringLiteral(")*")));
+        ASSERT_TRUE(ownText.isValid());
     }
 
-    /// Every shown text is German, and none holds an English source text.
-    void expectGerman(const std::string &state) const {
+    /// Every shown text is in the language, and none holds an English source text.
+    void expectTranslated(const std::string &state) const {
         for (const QString &text : shownTexts(*window)) {
-            EXPECT_TRUE(germanText.match(text).hasMatch()) << state << ": " << text.toStdString();
+            EXPECT_TRUE(ownText.match(text).hasMatch()) << state << ": " << text.toStdString();
             for (const QRegularExpression &source : english) {
                 EXPECT_FALSE(source.match(text).hasMatch())
                     << state << ": \"" << text.toStdString() << "\" holds \""
@@ -171,8 +174,9 @@ protected:
     }
 
     const maro::Translations translations;
+    QString language;
     QList<QRegularExpression> english;
-    QRegularExpression germanText;
+    QRegularExpression ownText;
 };
 
 const FakeInterface ETH0{.name = "eth0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}};
@@ -180,16 +184,23 @@ const FakeInterface PC0{.name = "pc0", .ipv4 = {{"192.168.188.250", "255.255.255
 const FakeInterface PC1{.name = "pc1", .ipv4 = {{"192.168.188.251", "255.255.255.0"}}};
 const QString AP = QStringLiteral("192.168.188.253");
 
-class GermanWalk;
+class Walk;
 
-/// What a user does, or the system does, and what the status line then says; an empty status:
-/// whatever netsh's own message makes of it.
-struct Step {
-    std::function<void(GermanWalk &)> act;
-    QString status;
+/// The sentences a status line should read, one after another, as texts.h has them; more, where
+/// given, the count of the finds the search sentence ends with.
+struct Report {
+    QList<const char *> sentences;
+    int more = 0;
 };
 
-struct Walk {
+/// What a user does, or the system does, and what the status line then says; no sentences:
+/// whatever netsh's own message makes of it.
+struct Step {
+    std::function<void(Walk &)> act;
+    Report status;
+};
+
+struct WalkCase {
     const char *name;
     QList<FakeInterface> interfaces;
     QList<Step> steps;
@@ -197,18 +208,31 @@ struct Walk {
     bool browserStarts = true;
 };
 
-void PrintTo(const Walk &c, std::ostream *os) {
+void PrintTo(const WalkCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class GermanWalk : public German, public testing::WithParamInterface<Walk> {
+/// The status line's text in the window's language for report, with anything in the
+/// placeholders.
+QRegularExpression reportPattern(const Report &report) {
+    QStringList parts;
+    for (const char *sentence : report.sentences) {
+        parts.append(pattern(maro::translated(sentence)));
+    }
+    if (report.more > 0) {
+        parts.append(pattern(maro::translated(maro::STATUS_FOUND_MORE, report.more)));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(parts.join(u' ')));
+}
+
+class Walk : public Translated, public testing::WithParamInterface<WalkCase> {
 public:
     void click(const char *button) {
         auto *target = window->findChild<QAbstractButton *>(QString::fromUtf8(button));
         ASSERT_NE(target, nullptr) << button;
         QTest::mouseClick(target, Qt::LeftButton);
         // What the status line says while netsh works.
-        expectGerman(std::string("while ") + button + " runs");
+        expectTranslated(std::string("while ") + button + " runs");
         EXPECT_TRUE(waitUntilIdle()) << button;
     }
 
@@ -219,81 +243,82 @@ public:
     FakeNetsh &fakeWorld() { return world; }
 };
 
-Step click(const char *button, const char *status = "") {
-    return {[button](GermanWalk &test) { test.click(button); }, QString::fromUtf8(status)};
+Step click(const char *button, Report status = {}) {
+    return {[button](Walk &test) { test.click(button); }, std::move(status)};
 }
 
 Step type(const char *field, const char *text) {
-    return {[field, text](GermanWalk &test) { test.type(field, text); }, {}};
+    return {[field, text](Walk &test) { test.type(field, text); }, {}};
 }
 
-Step inWorld(std::function<void(FakeNetsh &)> change, const char *status = "") {
-    return {[change = std::move(change)](GermanWalk &test) { change(test.fakeWorld()); },
-            QString::fromUtf8(status)};
+Step inWorld(std::function<void(FakeNetsh &)> change, Report status = {}) {
+    return {[change = std::move(change)](Walk &test) { change(test.fakeWorld()); },
+            std::move(status)};
 }
 
-const Walk WALKS[] = {
+using namespace maro;
+
+const WalkCase WALKS[] = {
     {.name = "BesideAnInterfaceThatIsDown",
      .interfaces = {ETH0,
                     {.name = "wlan0", .up = false, .ipv4 = {{"192.168.0.17", "255.255.255.0"}}}},
-     .steps = {click("addButton", "192.168.188.250/255.255.255.0 wurde eth0 hinzugefügt."),
-               click("deleteButton", "192.168.188.250 wurde von eth0 entfernt.")}},
+     .steps = {click("addButton", {{STATUS_ADDED}}), click("deleteButton", {{STATUS_DELETED}})}},
     {.name = "AddressCommands",
      .interfaces = {ETH0},
-     .steps =
-         {click("refreshButton", "Die Liste der Netzwerkschnittstellen wurde aktualisiert."),
-          click("addButton", "192.168.188.250/255.255.255.0 wurde eth0 hinzugefügt."),
-          click("addButton"), click("deleteButton", "192.168.188.250 wurde von eth0 entfernt."),
-          click("deleteButton"), type("localIpEntry_1", "10"), type("localIpEntry_2", "1"),
-          type("localIpEntry_3", "2"), type("localIpEntry_4", "3"),
-          click("deleteButton", "10.1.2.3 wurde nicht entfernt: eth0 hat nur eine Adresse, und "
-                                "die letzte Adresse wird nie entfernt."),
-          click("dhcpButton", "eth0 wurde auf DHCP umgestellt."), click("dhcpButton"),
-          type("localIpEntry_1", "300"),
-          click("addButton", "Lokale IP-Adresse: „300.1.2.3“ ist keine gültige IP-Adresse."),
-          type("localIpEntry_1", "10"), type("localMaskEntry_2", "0"),
-          click("addButton", "Subnetzmaske: „255.0.255.0“ ist keine gültige Subnetzmaske."),
-          type("apIpEntry_1", "300"),
-          click("launchButton",
-                "IP-Adresse des Access Points: „300.168.188.253“ ist keine gültige IP-Adresse.")}},
+     .steps = {click("refreshButton", {{STATUS_REFRESHED}}),
+               click("addButton", {{STATUS_ADDED}}),
+               click("addButton"),
+               click("deleteButton", {{STATUS_DELETED}}),
+               click("deleteButton"),
+               type("localIpEntry_1", "10"),
+               type("localIpEntry_2", "1"),
+               type("localIpEntry_3", "2"),
+               type("localIpEntry_4", "3"),
+               click("deleteButton", {{STATUS_DELETE_LAST}}),
+               click("dhcpButton", {{STATUS_DHCP_SET}}),
+               click("dhcpButton"),
+               type("localIpEntry_1", "300"),
+               click("addButton", {{STATUS_INVALID_ADDRESS}}),
+               type("localIpEntry_1", "10"),
+               type("localMaskEntry_2", "0"),
+               click("addButton", {{STATUS_INVALID_MASK}}),
+               type("localMaskEntry_2", "255"),
+               type("localIpEntry_1", "127"),
+               click("addButton", {{STATUS_LOOPBACK_ADDRESS}}),
+               type("apIpEntry_1", "300"),
+               click("launchButton", {{STATUS_INVALID_ADDRESS}})}},
     {.name = "AddBesideTheLeaseAndBackToDhcpOnly",
      .interfaces = {{.name = "eth0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}, .dhcp = true}},
-     .steps = {click("addButton", "192.168.188.250/255.255.255.0 wurde eth0 hinzugefügt; eth0 "
-                                  "verwendet weiterhin DHCP."),
-               click("dhcpButton", "eth0 verwendet wieder nur DHCP: 192.168.188.250 wurde "
-                                   "entfernt."),
-               click("addButton", "192.168.188.250/255.255.255.0 wurde eth0 hinzugefügt; eth0 "
-                                  "verwendet weiterhin DHCP."),
-               click("deleteButton", "192.168.188.250 wurde von eth0 entfernt; eth0 verwendet "
-                                     "wieder nur DHCP."),
-               click("addButton", "192.168.188.250/255.255.255.0 wurde eth0 hinzugefügt; eth0 "
-                                  "verwendet weiterhin DHCP."),
-               inWorld([](FakeNetsh &world) {
+     .steps = {click("addButton", {{STATUS_ADDED_STAYS_ON_DHCP}}),
+               click("dhcpButton", {{STATUS_DHCP_ONLY_AGAIN}}),
+               click("addButton", {{STATUS_ADDED_STAYS_ON_DHCP}}),
+               click("deleteButton", {{STATUS_DELETED_DHCP_ONLY}}),
+               click("addButton", {{STATUS_ADDED_STAYS_ON_DHCP}}), inWorld([](FakeNetsh &world) {
                    world.failRunsMatching(
                        [](const QStringList &command) { return command.value(3) == "delete"; },
-                       "Element nicht gefunden.\r\n");
+                       "Element not found.\r\n");
                }),
-               click("dhcpButton", "eth0 konnte nicht wieder auf reines DHCP umgestellt werden: "
-                                   "Element nicht gefunden.")}},
+               click("dhcpButton", {{STATUS_DHCP_ONLY_FAILED}})}},
     {.name = "AddPutsBackWhatItCost",
      .interfaces = {{.name = "eth0",
                      .ipv4 = {{"10.1.2.3", "255.255.255.0"}},
                      .dhcp = true,
                      .coexistence = std::nullopt}},
      .steps = {inWorld([](FakeNetsh &world) { world.dropOnNextAdd("eth0", {"10.1.2.3"}); }),
-               click("addButton",
-                     "192.168.188.250/255.255.255.0 wurde eth0 hinzugefügt, wodurch DHCP "
-                     "deaktiviert wurde: 10.1.2.3 wurde statisch wiederhergestellt. Klicken Sie "
-                     "auf „DHCP aktivieren“, um eth0 wieder auf DHCP umzustellen, wenn Sie fertig "
-                     "sind."),
+               click("addButton", {{STATUS_ADDED_PUT_BACK_OFF_DHCP}}),
                type("localIpEntry_4", "251"),
                inWorld([](FakeNetsh &world) { world.dropOnNextAdd("eth0", {"10.1.2.3"}); }),
-               click("addButton", "192.168.188.251/255.255.255.0 wurde eth0 hinzugefügt, und "
-                                  "10.1.2.3 (beim Hinzufügen entfernt) wurde wiederhergestellt.")}},
+               click("addButton", {{STATUS_ADDED_PUT_BACK}})}},
+    {.name = "AddDropsAnAutoconfigurationAddress",
+     .interfaces = {{.name = "eth0",
+                     .ipv4 = {{"169.254.7.9", "255.255.0.0"}},
+                     .dhcp = true,
+                     .coexistence = std::nullopt}},
+     .steps = {inWorld([](FakeNetsh &world) { world.dropOnNextAdd("eth0", {"169.254.7.9"}); }),
+               click("addButton", {{STATUS_ADDED_AUTOCONFIGURATION_DROPPED}})}},
     {.name = "NoInterface",
      .interfaces = {},
-     .steps = {click("addButton", "Es ist keine Netzwerkschnittstelle vorhanden, die geändert "
-                                  "werden kann.")}},
+     .steps = {click("addButton", {{STATUS_NO_INTERFACE}})}},
     {.name = "NewInterfaces",
      .interfaces = {ETH0},
      .steps = {inWorld(
@@ -301,54 +326,42 @@ const Walk WALKS[] = {
                        world.interfaces().append(PC0);
                        world.announceChange();
                    },
-                   "Eine neue Netzwerkschnittstelle ist vorhanden, pc0: Starten Sie das Programm "
-                   "neu, um sie auszuwählen."),
+                   {{STATUS_NEW_INTERFACE}}),
                inWorld(
                    [](FakeNetsh &world) {
                        world.interfaces().append(PC1);
                        world.interfaces().append({.name = "pc2", .ipv4 = ETH0.ipv4});
                        world.announceChange();
                    },
-                   "Neue Netzwerkschnittstellen sind vorhanden, pc1, pc2: Starten Sie das "
-                   "Programm neu, um eine davon auszuwählen.")}},
+                   {{STATUS_NEW_INTERFACES}})}},
     {.name = "ReachOk",
      .interfaces = {PC0},
-     .steps = {click("launchButton", "192.168.188.253 antwortet über pc0.")},
+     .steps = {click("launchButton", {{STATUS_REACH_OK}})},
      .prepare =
          [](FakeNetsh &world) { world.accessPoint() = {.address = AP, .answersOn = {"pc0"}}; }},
     {.name = "ReachNoLinkAndNoBrowser",
      .interfaces = {{.name = "pc0", .up = false, .ipv4 = PC0.ipv4}},
-     .steps = {click("launchButton",
-                     "Für 192.168.188.253 konnte kein Webbrowser geöffnet werden. "
-                     "pc0 hat keine Verbindung: Überprüfen Sie das Netzwerkkabel.")},
+     .steps = {click("launchButton", {{STATUS_BROWSER_FAILED, STATUS_REACH_NO_LINK}})},
      .browserStarts = false},
     {.name = "ReachAnswersElsewhere",
      .interfaces = {PC0, PC1},
-     .steps = {click("launchButton",
-                     "Unter 192.168.188.253 antwortet über pc0 kein Gerät, aber über pc1: Wählen "
-                     "Sie pc1 aus, und klicken Sie erneut auf „Mit AP verbinden“.")},
+     .steps = {click("launchButton", {{STATUS_REACH_ANSWERS_ELSEWHERE}})},
      .prepare =
          [](FakeNetsh &world) { world.accessPoint() = {.address = AP, .answersOn = {"pc1"}}; }},
     {.name = "ReachNoWebServer",
      .interfaces = {PC0},
-     .steps = {click("launchButton", "Unter 192.168.188.253 antwortet über pc0 ein Gerät, aber "
-                                     "ohne Webseite: Warten Sie, bis der Access Point gestartet "
-                                     "ist.")},
+     .steps = {click("launchButton", {{STATUS_REACH_NO_WEB_SERVER}})},
      .prepare =
          [](FakeNetsh &world) {
              world.accessPoint() = {.address = AP, .answersOn = {"pc0"}, .webServer = false};
          }},
     {.name = "SearchFindsNothing",
      .interfaces = {PC0},
-     .steps = {click("launchButton", "Unter 192.168.188.253 antwortet über pc0 kein Gerät: Ist der "
-                                     "Access Point eingeschaltet und angeschlossen?")},
+     .steps = {click("launchButton", {{STATUS_REACH_NO_ANSWER}})},
      .prepare = [](FakeNetsh &world) { world.accessPoint() = {.address = AP}; }},
     {.name = "SearchFindsAWebPageAndOneMore",
      .interfaces = {PC0},
-     .steps = {click("launchButton",
-                     "Kein Gerät unter 192.168.188.253, aber eine Webseite unter 192.168.188.20, "
-                     "jetzt als IP-Adresse des Access Points eingetragen: Klicken Sie auf „Mit AP "
-                     "verbinden“. 1 weiteres Gerät gefunden.")},
+     .steps = {click("launchButton", {{STATUS_FOUND_WEB_PAGE}, 1})},
      .prepare =
          [](FakeNetsh &world) {
              world.accessPoint() = {.address = AP};
@@ -356,10 +369,7 @@ const Walk WALKS[] = {
          }},
     {.name = "SearchFindsNoWebPageAndTwoMore",
      .interfaces = {PC0},
-     .steps = {click("launchButton",
-                     "Kein Gerät unter 192.168.188.253, aber 192.168.188.7 antwortet (noch ohne "
-                     "Webseite), jetzt als IP-Adresse des Access Points eingetragen: Klicken Sie "
-                     "auf „Mit AP verbinden“. 2 weitere Geräte gefunden.")},
+     .steps = {click("launchButton", {{STATUS_FOUND_NO_WEB_PAGE}, 2})},
      .prepare =
          [](FakeNetsh &world) {
              world.accessPoint() = {.address = AP};
@@ -369,58 +379,115 @@ const Walk WALKS[] = {
          }},
     {.name = "SearchFindsAnotherSubnet",
      .interfaces = {{.name = "pc0", .ipv4 = {{"10.1.2.3", "255.255.255.0"}}}},
-     .steps = {click("launchButton", "pc0 hat keine Adresse in 192.168.188.0/24: Klicken Sie "
-                                     "zuerst auf „IP hinzufügen“."),
-               type("apIpEntry_1", "10"), type("apIpEntry_2", "1"), type("apIpEntry_3", "2"),
-               type("apIpEntry_4", "254"), type("localMaskEntry_3", "0"),
-               click("launchButton",
-                     "Kein Gerät unter 10.1.2.254, aber 192.168.1.1 antwortet in einem anderen "
-                     "Subnetz: Klicken Sie für 192.168.1.250 auf „IP hinzufügen“, dann auf „Mit "
-                     "AP verbinden“.")},
+     .steps = {click("launchButton", {{STATUS_REACH_NO_ADDRESS}}), type("apIpEntry_1", "10"),
+               type("apIpEntry_2", "1"), type("apIpEntry_3", "2"), type("apIpEntry_4", "254"),
+               type("localMaskEntry_3", "0"),
+               click("launchButton", {{STATUS_FOUND_IN_ANOTHER_SUBNET}})},
      .prepare =
          [](FakeNetsh &world) {
              world.accessPoint() = {.address = QStringLiteral("10.1.2.254")};
              world.searchResult() = {{"192.168.1.1", false, "192.168.1.250"}};
          }},
+    {.name = "SearchFindsAnotherInterfacesSubnet",
+     .interfaces = {PC0, {.name = "pc1", .ipv4 = {{"192.168.1.250", "255.255.255.0"}}}},
+     .steps = {click("launchButton", {{STATUS_FOUND_IN_ANOTHER_INTERFACES_SUBNET}, 5})},
+     .prepare =
+         [](FakeNetsh &world) {
+             world.accessPoint() = {.address = AP};
+             world.searchResult() = {{"192.168.1.1", false, {}, "pc1"},
+                                     {"192.168.1.2", false},
+                                     {"192.168.1.3", false},
+                                     {"192.168.1.4", false},
+                                     {"192.168.1.5", false},
+                                     {"192.168.1.6", false}};
+         }},
 };
 
-TEST_P(GermanWalk, EveryTextOfTheWindowIsGerman) {
-    const Walk &c = GetParam();
+TEST_P(Walk, EveryTextOfTheWindowIsTranslated) {
+    const WalkCase &c = GetParam();
     if (c.prepare) {
         c.prepare(world);
     }
     browserStarts = c.browserStarts;
     open(c.interfaces);
-    expectGerman("at the start");
+    expectTranslated("at the start");
     for (qsizetype i = 0; i < c.steps.size(); ++i) {
         const Step &step = c.steps.at(i);
         step.act(*this);
-        if (!step.status.isEmpty()) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return status() == step.status; }, 5000))
+        if (!step.status.sentences.isEmpty()) {
+            const QRegularExpression expected = reportPattern(step.status);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return expected.match(status()).hasMatch(); }, 5000))
                 << "step " << i << ": " << status().toStdString();
         }
-        expectGerman("after step " + std::to_string(i) + ", \"" + status().toStdString() + '"');
+        expectTranslated("after step " + std::to_string(i) + ", \"" + status().toStdString() + '"');
     }
     // The window as the walk left it, for the documentation.
     if (const QByteArray shots = qgetenv("MARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
         const QString file =
             QDir(QString::fromLocal8Bit(shots))
-                .filePath(QStringLiteral("de-%1.png").arg(QString::fromUtf8(c.name)));
-        // In the colours users see, not in this test's own text colour.
+                .filePath(QStringLiteral("%1-%2.png").arg(language, QString::fromUtf8(c.name)));
+        // In the colours users see, not in this test's own text colour, once the window has
+        // taken the last report's lines.
         window->setPalette(QApplication::style()->standardPalette());
+        QCoreApplication::processEvents();
         EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, GermanWalk, testing::ValuesIn(WALKS),
+INSTANTIATE_TEST_SUITE_P(States, Walk, testing::ValuesIn(WALKS),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(German, QtsOwnTextsAreGermanToo) {
+TEST_F(Translated, QtsOwnTextsAreTranslatedToo) {
     QLineEdit edit;
     const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     ASSERT_FALSE(menu->actions().isEmpty());
-    EXPECT_EQ(menu->actions().first()->text().section(u'\t', 0, 0).toStdString(), "&Rückgängig");
+    const QString undo = menu->actions().first()->text().section(u'\t', 0, 0);
+    EXPECT_FALSE(undo.isEmpty());
+    EXPECT_NE(undo.toStdString(), "&Undo");
 }
+
+// --- German with more than one address in a list ----------------------------------------------
+
+struct GermanPutBackCase {
+    const char *name;
+    bool dhcp;
+    const char *status;
+};
+
+void PrintTo(const GermanPutBackCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class GermanPutBack : public Translated, public testing::WithParamInterface<GermanPutBackCase> {};
+
+// The sentences hold a list of addresses where German would make the verb agree with it.
+const GermanPutBackCase GERMAN_PUT_BACKS[] = {
+    {"Static", false,
+     "192.168.188.250/255.255.255.0 wurde zu eth0 hinzugefügt. Beim Hinzufügen entfernt und "
+     "wiederhergestellt: 10.1.2.3, 10.1.2.4."},
+    {"OffDhcp", true,
+     "192.168.188.250/255.255.255.0 wurde zu eth0 hinzugefügt, wodurch DHCP deaktiviert wurde. "
+     "Beim Hinzufügen entfernt und als feste Einstellung wiederhergestellt: 10.1.2.3, 10.1.2.4. "
+     "Klicken Sie auf „DHCP aktivieren“, wenn Sie fertig sind, um eth0 wieder auf DHCP "
+     "umzustellen."},
+};
+
+TEST_P(GermanPutBack, TwoAddressesReadAsOneSentence) {
+    const GermanPutBackCase &c = GetParam();
+    ASSERT_EQ(language, "de");
+    open({{.name = "eth0",
+           .ipv4 = {{"10.1.2.3", "255.255.255.0"}, {"10.1.2.4", "255.255.255.0"}},
+           .dhcp = c.dhcp,
+           .coexistence = std::nullopt}});
+    world.dropOnNextAdd("eth0", {"10.1.2.3", "10.1.2.4"});
+    QTest::mouseClick(window->findChild<QAbstractButton *>(QStringLiteral("addButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(status().toStdString(), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, GermanPutBack, testing::ValuesIn(GERMAN_PUT_BACKS),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- Under English, and under a language the program does not speak ---------------------------
 
@@ -471,6 +538,11 @@ TEST_F(SourceTexts, UnderEnglishRankedAboveGerman) {
 
 TEST_F(SourceTexts, UnderALanguageWithoutATranslation) {
     expectSourceTexts("ja");
+}
+
+// Portugal's Portuguese does not take the Brazilian file.
+TEST_F(SourceTexts, UnderPortugueseOfPortugal) {
+    expectSourceTexts("pt-PT");
 }
 
 } // namespace

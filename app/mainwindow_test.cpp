@@ -1,6 +1,7 @@
 #include "fake_netsh.h"
 #include "mainwindow.h"
 #include "test_printers.h"
+#include "validation.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -39,8 +40,8 @@ inline void PrintTo(const QColor &colour, std::ostream *os) {
 
 namespace {
 
-const QColor BLACK(Qt::black);
-const QColor RED(Qt::red);
+/// How a check left an address row's caption.
+enum class Caption { Valid, Refused };
 
 // Longer than the window waits for a burst of changes to pass.
 constexpr int SETTLE = 300;
@@ -189,7 +190,13 @@ protected:
     QStringList launched;
     bool browserStarts = true;
     std::unique_ptr<maro::MainWindow> window;
+    /// A caption that was never checked, or was found valid, has the palette's text colour.
     const QColor untouched = QApplication::palette().color(QPalette::WindowText);
+
+    QColor expected(std::optional<Caption> caption) const {
+        return caption == Caption::Refused ? maro::refusedCaptionColour(QApplication::palette())
+                                           : untouched;
+    }
 };
 
 // --- The freshly built window --------------------------------------------------------------
@@ -384,7 +391,7 @@ struct Action {
     const char *button = "";
     QList<QStringList> commands = {}; ///< every netsh run, probes of the refresh included
     QStringList entries = ENTRIES_AT_START;
-    std::optional<QColor> localIp = {}, localMask = {}, apIp = {}; ///< nothing: never checked
+    std::optional<Caption> localIp = {}, localMask = {}, apIp = {}; ///< nothing: never checked
     QStringList launched = {};
     QString status = {};
     int reads = 0; ///< interface readings when no netsh runs: the access point check's
@@ -410,19 +417,19 @@ const Action ACTIONS[] = {
      .commands =
          withProbes({addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")}, ACTION_NAMES),
      .entries = {"eth0 ( 10.1.2.3 192.168.188.250 ) ", ENTRIES_AT_START.at(1)},
-     .localIp = BLACK,
-     .localMask = BLACK,
+     .localIp = Caption::Valid,
+     .localMask = Caption::Valid,
      .status = "Added 192.168.188.250/255.255.255.0 to eth0."},
     {.name = "AddWithField4Emptied",
      .typed = {{"localIpEntry_4", ""}},
      .button = "addButton",
-     .localIp = RED,
+     .localIp = Caption::Refused,
      .status = "Local IP: \"192.168.188.\" is not a valid IP address."},
     {.name = "AddWithANonContiguousMask",
      .typed = {{"localMaskEntry_2", "0"}, {"localMaskEntry_3", "255"}},
      .button = "addButton",
-     .localIp = BLACK,
-     .localMask = RED,
+     .localIp = Caption::Valid,
+     .localMask = Caption::Refused,
      .status = "Local Mask: \"255.0.255.0\" is not a valid netmask."},
     {.name = "AddWithAnOctetAbove255",
      .typed = {{"localIpEntry_1", "300"},
@@ -430,7 +437,7 @@ const Action ACTIONS[] = {
                {"localIpEntry_3", "1"},
                {"localIpEntry_4", "1"}},
      .button = "addButton",
-     .localIp = RED,
+     .localIp = Caption::Refused,
      .status = "Local IP: \"300.1.1.1\" is not a valid IP address."},
     {.name = "AddAnIpv6AddressSpreadOverTheFields",
      .typed = {{"localIpEntry_1", "::ffff:1"},
@@ -441,8 +448,8 @@ const Action ACTIONS[] = {
      .commands =
          withProbes({addAddressCommand("eth0", "::ffff:1.2.3.4", "255.255.255.0")}, ACTION_NAMES),
      .entries = {"eth0 ( 10.1.2.3 ::ffff:1.2.3.4 ) ", ENTRIES_AT_START.at(1)},
-     .localIp = BLACK,
-     .localMask = BLACK,
+     .localIp = Caption::Valid,
+     .localMask = Caption::Valid,
      .status = "Added ::ffff:1.2.3.4/255.255.255.0 to eth0."},
     {.name = "AddALoopbackAddress",
      .typed = {{"localIpEntry_1", "127"},
@@ -450,7 +457,7 @@ const Action ACTIONS[] = {
                {"localIpEntry_3", "0"},
                {"localIpEntry_4", "2"}},
      .button = "addButton",
-     .localIp = RED,
+     .localIp = Caption::Refused,
      .status = "Local IP: 127.0.0.2 is a loopback address, which no network interface can take."},
     {.name = "DeleteALoopbackAddressIsAsked",
      .typed = {{"localIpEntry_1", "127"},
@@ -459,7 +466,7 @@ const Action ACTIONS[] = {
                {"localIpEntry_4", "2"}},
      .button = "deleteButton",
      .commands = withProbes({}, ACTION_NAMES),
-     .localIp = BLACK,
+     .localIp = Caption::Valid,
      .status = "Did not delete 127.0.0.2: eth0 has only one address, and the last one is never "
                "deleted."},
     {.name = "AddToThePickedInterfaceThatHasTheAddress",
@@ -467,13 +474,13 @@ const Action ACTIONS[] = {
      .button = "addButton",
      .commands =
          withProbes({addAddressCommand("wlan0", "192.168.188.250", "255.255.255.0")}, ACTION_NAMES),
-     .localIp = BLACK,
-     .localMask = BLACK,
+     .localIp = Caption::Valid,
+     .localMask = Caption::Valid,
      .status = "Could not add 192.168.188.250/255.255.255.0 to wlan0: The object already exists."},
     {.name = "DeleteTheOnlyAddress",
      .button = "deleteButton",
      .commands = withProbes({}, ACTION_NAMES),
-     .localIp = BLACK,
+     .localIp = Caption::Valid,
      .status = "Did not delete 192.168.188.250: eth0 has only one address, and the last one is "
                "never deleted."},
     {.name = "DeleteOneOfTwoAddresses",
@@ -481,14 +488,14 @@ const Action ACTIONS[] = {
      .button = "deleteButton",
      .commands = withProbes({deleteAddressCommand("wlan0", "192.168.188.250")}, ACTION_NAMES),
      .entries = {ENTRIES_AT_START.at(0), "wlan0 ( 10.0.0.5 ) "},
-     .localIp = BLACK,
+     .localIp = Caption::Valid,
      .status = "Deleted 192.168.188.250 from wlan0."},
     {.name = "DeleteRefusedWithoutAMessage",
      .pick = 2,
      .netshFails = "\r\n",
      .button = "deleteButton",
      .commands = withProbes({deleteAddressCommand("wlan0", "192.168.188.250")}, ACTION_NAMES),
-     .localIp = BLACK,
+     .localIp = Caption::Valid,
      .status = "Could not delete 192.168.188.250 from wlan0: netsh gave no reason."},
     {.name = "DhcpWithLettersInEveryField",
      .typed = everyFieldHolds("abc"),
@@ -505,21 +512,21 @@ const Action ACTIONS[] = {
                "as administrator)."},
     {.name = "ConnectWithTheDefaults",
      .button = "launchButton",
-     .apIp = BLACK,
+     .apIp = Caption::Valid,
      .launched = {"192.168.188.253"},
      .status = "eth0 has no address in 192.168.188.0/24: press Add IP first.",
      .reads = 1},
     {.name = "ConnectToALoopbackAddress",
      .typed = {{"apIpEntry_1", "127"}},
      .button = "launchButton",
-     .apIp = BLACK,
+     .apIp = Caption::Valid,
      .launched = {"127.168.188.253"},
      .status = "eth0 has no address in 127.168.188.0/24: press Add IP first.",
      .reads = 1},
     {.name = "ConnectWithAnInvalidAddress",
      .typed = {{"apIpEntry_2", ""}},
      .button = "launchButton",
-     .apIp = RED,
+     .apIp = Caption::Refused,
      .status = "Access Point IP: \"192..188.253\" is not a valid IP address."},
 };
 
@@ -550,9 +557,9 @@ TEST_P(Actions, ValidateRunAndReport) {
         EXPECT_EQ(world.queryCount(), c.reads) << "nothing else is read when nothing runs";
     }
     EXPECT_EQ(entryTexts(), c.entries);
-    EXPECT_EQ(colour("localIpLabel"), c.localIp.value_or(untouched));
-    EXPECT_EQ(colour("localMaskLabel"), c.localMask.value_or(untouched));
-    EXPECT_EQ(colour("apIpLabel"), c.apIp.value_or(untouched));
+    EXPECT_EQ(colour("localIpLabel"), expected(c.localIp));
+    EXPECT_EQ(colour("localMaskLabel"), expected(c.localMask));
+    EXPECT_EQ(colour("apIpLabel"), expected(c.apIp));
     EXPECT_EQ(launched, c.launched);
     EXPECT_EQ(status(), c.status);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -714,7 +721,8 @@ const BesideLeaseFlow BESIDE_LEASE_FLOWS[] = {
      "dhcpButton",
      {showInterfaceCommand("eth0"), setCoexistenceCommand("eth0", true),
       addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")},
-     {deleteAddressCommand("eth0", "192.168.188.250"), setCoexistenceCommand("eth0", false)},
+     {showAddressesCommand("eth0"), deleteAddressCommand("eth0", "192.168.188.250"),
+      setCoexistenceCommand("eth0", false)},
      "eth0 is on DHCP only again: removed 192.168.188.250."},
     {"DeleteIpTurnsCoexistenceOffAgain",
      false,
@@ -727,7 +735,7 @@ const BesideLeaseFlow BESIDE_LEASE_FLOWS[] = {
      true,
      "dhcpButton",
      {showInterfaceCommand("eth0"), addAddressCommand("eth0", "192.168.188.250", "255.255.255.0")},
-     {deleteAddressCommand("eth0", "192.168.188.250")},
+     {showAddressesCommand("eth0"), deleteAddressCommand("eth0", "192.168.188.250")},
      "eth0 is on DHCP only again: removed 192.168.188.250."},
 };
 
@@ -810,6 +818,61 @@ TEST_F(WindowTest, SetDhcpThatCannotRemoveAnAddressBesideTheLeaseSaysSo) {
     EXPECT_EQ(status(), "Could not return eth0 to DHCP only: Element not found.");
     EXPECT_EQ(world.find("eth0")->coexistence, true) << "still needed beside the lease";
 }
+
+// After a restart the window has added nothing, yet the addresses set by hand beside the lease
+// still stand there; coexistence, whose earlier state it cannot know, stays on.
+struct RestartedDhcpCase {
+    const char *name;
+    bool secondDeleteFails;
+    QList<QStringList> commands;
+    QString status;
+};
+
+void PrintTo(const RestartedDhcpCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const RestartedDhcpCase RESTARTED_DHCP_CASES[] = {
+    {"RemovesThem",
+     false,
+     {showAddressesCommand("eth0"), deleteAddressCommand("eth0", "192.168.188.250"),
+      deleteAddressCommand("eth0", "10.9.9.9")},
+     "eth0 is on DHCP only again: removed 192.168.188.250, 10.9.9.9."},
+    {"NamesWhatWentBeforeAFailure",
+     true,
+     {showAddressesCommand("eth0"), deleteAddressCommand("eth0", "192.168.188.250"),
+      deleteAddressCommand("eth0", "10.9.9.9")},
+     "Removed 192.168.188.250 from eth0, but could not return eth0 to DHCP only: Element not "
+     "found."},
+};
+
+class RestartedDhcp : public WindowTest, public testing::WithParamInterface<RestartedDhcpCase> {};
+
+TEST_P(RestartedDhcp, SetDhcpRemovesWhatWasSetByHandBesideTheLease) {
+    const RestartedDhcpCase &c = GetParam();
+    QList<FakeInterface> interfaces = ACTION_WORLD;
+    interfaces[0].dhcp = true;
+    interfaces[0].coexistence = true;
+    interfaces[0].ipv4.append({{"192.168.188.250", "255.255.255.0"}, {"10.9.9.9", "255.0.0.0"}});
+    interfaces[0].manual = {"192.168.188.250", "10.9.9.9"};
+    open(interfaces);
+    if (c.secondDeleteFails) {
+        world.failRunsMatching(
+            [](const QStringList &command) {
+                return command == deleteAddressCommand("eth0", "10.9.9.9");
+            },
+            "Element not found.\r\n");
+    }
+
+    click("dhcpButton");
+    EXPECT_TRUE(statusBecomes(c.status)) << status().toStdString();
+    EXPECT_EQ(world.commands(), withProbes(c.commands, ACTION_NAMES));
+    EXPECT_EQ(world.find("eth0")->coexistence, true);
+    EXPECT_TRUE(world.find("eth0")->dhcp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestartedDhcp, testing::ValuesIn(RESTARTED_DHCP_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, WithoutInterfacesTheAddressActionsDoNothing) {
     open({});
@@ -1202,7 +1265,7 @@ TEST_P(Reach, TheBrowserOpensAndTheStatusLineTellsTheWay) {
     QTest::qWait(50);
     EXPECT_EQ(status(), c.status);
     EXPECT_EQ(world.probeCalls().size(), c.probes);
-    EXPECT_EQ(colour("apIpLabel"), BLACK);
+    EXPECT_EQ(colour("apIpLabel"), untouched);
     EXPECT_EQ(world.searchCalls(),
               QList<FakeSearch>(c.searches, {"pc0", AP, std::chrono::milliseconds(2000)}));
     EXPECT_EQ((std::array<QString, 3>{dottedFields("apIpEntry_"), dottedFields("localIpEntry_"),

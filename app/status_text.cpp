@@ -72,9 +72,14 @@ QString deleteReport(const std::optional<hostshell::CommandResult> &result, bool
 
 QString dhcpReport(const netconfig::DhcpOutcome &outcome, const QString &name) {
     if (outcome.besideLease) {
-        return outcome.result.ok
-                   ? translated(STATUS_DHCP_ONLY_AGAIN).arg(name, outcome.removed.join(SEPARATOR))
-                   : translated(STATUS_DHCP_ONLY_FAILED).arg(name, commandMessage(outcome.result));
+        const QString removed = outcome.removed.join(SEPARATOR);
+        if (outcome.result.ok) {
+            return translated(STATUS_DHCP_ONLY_AGAIN).arg(name, removed);
+        }
+        return removed.isEmpty()
+                   ? translated(STATUS_DHCP_ONLY_FAILED).arg(name, commandMessage(outcome.result))
+                   : translated(STATUS_DHCP_ONLY_PARTLY)
+                         .arg(name, removed, commandMessage(outcome.result));
     }
     return outcome.result.ok
                ? translated(STATUS_DHCP_SET).arg(name)

@@ -89,6 +89,8 @@ inline constexpr char STATUS_DHCP_ONLY_AGAIN[] =
     QT_TRANSLATE_NOOP("maro", "%1 is on DHCP only again: removed %2.");
 inline constexpr char STATUS_DHCP_ONLY_FAILED[] =
     QT_TRANSLATE_NOOP("maro", "Could not return %1 to DHCP only: %2");
+inline constexpr char STATUS_DHCP_ONLY_PARTLY[] =
+    QT_TRANSLATE_NOOP("maro", "Removed %2 from %1, but could not return %1 to DHCP only: %3");
 inline constexpr char STATUS_BROWSER_OPENED[] =
     QT_TRANSLATE_NOOP("maro", "Opened %1 in the web browser.");
 inline constexpr char STATUS_BROWSER_FAILED[] =

@@ -114,6 +114,28 @@ Coexistence reportedCoexistence(const hostshell::CommandResult &result) {
     return Coexistence::Unknown;
 }
 
+/// A row of a "show ipaddresses" table: "Dhcp       Preferred   23h59m46s  23h59m46s
+/// 192.168.1.100", the origin first, the address last, lifetimes and DAD state between them.
+/// The headings, dashes and "Interface N: NAME" lines end in no address. The origin's word is
+/// Windows' English one, or the German "Manuell"; every word other than a manual or DHCP one
+/// counts as Other, which is never removed.
+std::optional<TypedAddress> addressRow(const QByteArray &line) {
+    constexpr qsizetype ROW_WORDS = 5;
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() < ROW_WORDS) {
+        return std::nullopt;
+    }
+    const QString address = QString::fromLatin1(words.last());
+    if (!ipv4Value(address)) {
+        return std::nullopt;
+    }
+    const QByteArray origin = words.first().toLower();
+    if (origin == "manual" || origin == "manuell") {
+        return TypedAddress{address, AddressOrigin::Manual};
+    }
+    return TypedAddress{address, origin == "dhcp" ? AddressOrigin::Dhcp : AddressOrigin::Other};
+}
+
 /// Puts coexistence back once nothing this program added stands beside the lease. Where it
 /// could not be read before, it stays on: on DHCP without static addresses it changes nothing,
 /// and it may be the administrator's own choice.
@@ -340,6 +362,23 @@ hostshell::CommandResult setCoexistence(const Host &host, const QString &interfa
                     : QStringLiteral("dhcpstaticipcoexistence=disabled")}));
 }
 
+std::optional<QList<TypedAddress>> readAddressOrigins(const Host &host,
+                                                      const QString &interfaceName) {
+    const hostshell::CommandResult result =
+        host.runCommand(netshCommand("ipv4", {QStringLiteral("show"), QStringLiteral("ipaddresses"),
+                                              interfaceTag(interfaceName)}));
+    if (!result.ok) {
+        return std::nullopt;
+    }
+    QList<TypedAddress> addresses;
+    for (const QByteArray &line : outputLines(result.output)) {
+        if (const auto row = addressRow(line)) {
+            addresses.append(*row);
+        }
+    }
+    return addresses;
+}
+
 AddOutcome addIpAddressBesideLease(const Host &host, const QString &interfaceName,
                                    const QString &ipAddress, const QString &ipMask,
                                    BesideLease &beside) {
@@ -368,6 +407,17 @@ DhcpOutcome returnToDhcp(const Host &host, const QString &interfaceName, bool on
                          BesideLease &beside) {
     const QStringList present = getIpAddresses(host, interfaceName).first;
     beside.added.removeIf([&](const QString &address) { return !present.contains(address); });
+    if (onDhcp) {
+        // What was set by hand beside the lease before this run of the program, or by anyone
+        // else, stands there as much as what it added itself.
+        for (const TypedAddress &entry :
+             readAddressOrigins(host, interfaceName).value_or(QList<TypedAddress>())) {
+            if (entry.origin == AddressOrigin::Manual && present.contains(entry.address) &&
+                !beside.added.contains(entry.address)) {
+                beside.added.append(entry.address);
+            }
+        }
+    }
     if (!onDhcp || beside.added.isEmpty()) {
         // On an interface on DHCP, Windows either refuses "set address NAME dhcp" or drops every
         // static address, so it is the way back only where nothing of ours is left to remove.

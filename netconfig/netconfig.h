@@ -209,6 +209,23 @@ Coexistence readCoexistence(const Host &host, const QString &interfaceName);
 /// Turns the interface's coexistence on or off.
 hostshell::CommandResult setCoexistence(const Host &host, const QString &interfaceName, bool on);
 
+/// Where an address of an interface came from, as "netsh interface ipv4 show ipaddresses"
+/// types it.
+enum class AddressOrigin { Dhcp, Manual, Other };
+
+/// One IPv4 address of that report with its origin.
+struct TypedAddress {
+    QString address;
+    AddressOrigin origin = AddressOrigin::Other;
+
+    friend bool operator==(const TypedAddress &, const TypedAddress &) = default;
+};
+
+/// The interface's IPv4 addresses with their origins, in the report's order; std::nullopt
+/// where the run fails.
+std::optional<QList<TypedAddress>> readAddressOrigins(const Host &host,
+                                                      const QString &interfaceName);
+
 /// What this program has set beside one interface's DHCP lease, so that the way back to DHCP
 /// only can undo it. Kept by the caller between the commands, one per interface.
 struct BesideLease {
@@ -233,8 +250,9 @@ struct DhcpOutcome {
     QStringList removed; ///< the addresses removed, up to a run that failed
 };
 
-/// Leaves the interface on DHCP only. On DHCP already (onDhcp), it removes the addresses added
-/// beside the lease; otherwise, or with none of them left, it is enableDHCP. Either way
+/// Leaves the interface on DHCP only. On DHCP already (onDhcp), it removes the addresses beside
+/// the lease: those added through beside, and every one netsh types as set by hand, whoever
+/// added it and whenever; otherwise, or with none of them left, it is enableDHCP. Either way
 /// coexistence goes back to what it was once nothing stands beside the lease.
 DhcpOutcome returnToDhcp(const Host &host, const QString &interfaceName, bool onDhcp,
                          BesideLease &beside);

@@ -841,6 +841,8 @@ const QStringList ADD_ADDED{"netsh",   "interface", "ip",          "add",
                             "address", IFACE,       ADDED.address, ADDED.mask};
 const QStringList DELETE_ADDED{"netsh",   "interface", "ip",         "delete",
                                "address", IFACE,       ADDED.address};
+const QStringList SHOW_ADDRESSES{"netsh", "interface",   "ipv4",
+                                 "show",  "ipaddresses", "interface=" + IFACE};
 
 TEST(BesideLease, AnAddKeepsTheLeaseAndTheWayBackUndoesIt) {
     FakeNetsh world({{.name = IFACE, .ipv4 = {LEASE}, .dhcp = true}});
@@ -861,7 +863,8 @@ TEST(BesideLease, AnAddKeepsTheLeaseAndTheWayBackUndoesIt) {
     EXPECT_TRUE(back.result.ok);
     EXPECT_TRUE(back.besideLease);
     EXPECT_EQ(back.removed, QStringList{ADDED.address});
-    EXPECT_EQ(world.commands(), (QList<QStringList>{DELETE_ADDED, coexistenceCommand(false)}));
+    EXPECT_EQ(world.commands(),
+              (QList<QStringList>{SHOW_ADDRESSES, DELETE_ADDED, coexistenceCommand(false)}));
     EXPECT_EQ(world.addresses(IFACE), QStringList{LEASE.address});
     EXPECT_EQ(world.find(IFACE)->coexistence, false);
     EXPECT_TRUE(world.find(IFACE)->dhcp);
@@ -960,9 +963,119 @@ TEST(BesideLease, TheWayBackCountsOnlyAddressesStillThere) {
     EXPECT_FALSE(back.besideLease);
     EXPECT_FALSE(back.result.ok) << "DHCP is already enabled";
     EXPECT_EQ(world.commands(),
-              (QList<QStringList>{{"netsh", "interface", "ip", "set", "address", IFACE, "dhcp"},
+              (QList<QStringList>{SHOW_ADDRESSES,
+                                  {"netsh", "interface", "ip", "set", "address", IFACE, "dhcp"},
                                   coexistenceCommand(false)}));
     EXPECT_EQ(world.find(IFACE)->coexistence, false);
+}
+
+// As after a restart of the window, or for an address another tool added: nothing in beside,
+// but netsh types the address as set by hand. Coexistence, whose earlier state is unknown,
+// stays on.
+TEST(BesideLease, TheWayBackRemovesWhatWasSetByHandBeforeThisRun) {
+    const FakeAddress other{"10.0.0.7", "255.0.0.0"};
+    FakeNetsh world({{.name = IFACE,
+                      .ipv4 = {LEASE, ADDED, other},
+                      .dhcp = true,
+                      .coexistence = true,
+                      .manual = {ADDED.address, other.address}}});
+    BesideLease beside;
+
+    const DhcpOutcome back = returnToDhcp(world.host(), IFACE, true, beside);
+
+    EXPECT_TRUE(back.result.ok);
+    EXPECT_TRUE(back.besideLease);
+    EXPECT_EQ(back.removed, (QStringList{ADDED.address, other.address}));
+    EXPECT_EQ(world.commands(), (QList<QStringList>{SHOW_ADDRESSES,
+                                                    DELETE_ADDED,
+                                                    {"netsh", "interface", "ip", "delete",
+                                                     "address", IFACE, other.address}}));
+    EXPECT_EQ(world.addresses(IFACE), QStringList{LEASE.address});
+    EXPECT_EQ(world.find(IFACE)->coexistence, true);
+    EXPECT_TRUE(beside.added.isEmpty());
+}
+
+// Where netsh cannot tell the origins (an older Windows, a failed run), the way back is what it
+// was: set address NAME dhcp, which Windows refuses on DHCP, so nothing is lost.
+TEST(BesideLease, TheWayBackWithoutOriginsRemovesNothing) {
+    FakeNetsh world({{.name = IFACE,
+                      .ipv4 = {LEASE, ADDED},
+                      .dhcp = true,
+                      .coexistence = true,
+                      .manual = {ADDED.address}}});
+    world.failRun(0, "The following command was not found: interface ipv4 show ipaddresses.\r\n");
+    BesideLease beside;
+
+    const DhcpOutcome back = returnToDhcp(world.host(), IFACE, true, beside);
+
+    EXPECT_FALSE(back.besideLease);
+    EXPECT_EQ(world.addresses(IFACE), (QStringList{LEASE.address, ADDED.address}));
+}
+
+struct OriginReport {
+    const char *name;
+    hostshell::CommandResult result;
+    std::optional<QList<TypedAddress>> read;
+};
+
+void PrintTo(const OriginReport &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const QByteArray ORIGINS_HEAD = "\r\nInterface 12: Ethernet 2\r\n\r\n"
+                                "Addr Type  DAD State   Valid Life Pref. Life Address\r\n"
+                                "---------  ----------- ---------- ---------- "
+                                "------------------------\r\n";
+
+const OriginReport ORIGIN_REPORTS[] = {
+    {"English",
+     {true, ORIGINS_HEAD + "Dhcp       Preferred    23h59m46s  23h59m46s 192.168.1.5\r\n"
+                           "Manual     Preferred     infinite   infinite 192.168.188.250\r\n"
+                           "Other      Preferred     infinite   infinite 169.254.7.9\r\n\r\n"},
+     QList<TypedAddress>{{"192.168.1.5", AddressOrigin::Dhcp},
+                         {"192.168.188.250", AddressOrigin::Manual},
+                         {"169.254.7.9", AddressOrigin::Other}}},
+    {"German",
+     {true, "\r\nSchnittstelle 12: Ethernet 2\r\n\r\n"
+            "Adresstyp  DAD-Status  G\x81ltig     Bevorzugt  Adresse\r\n"
+            "---------  ----------- ---------- ---------- ------------------------\r\n"
+            "Dhcp       Bevorzugt     23h59m46s  23h59m46s 192.168.1.5\r\n"
+            "Manuell    Bevorzugt   unbegrenzt unbegrenzt 192.168.188.250\r\n"},
+     QList<TypedAddress>{{"192.168.1.5", AddressOrigin::Dhcp},
+                         {"192.168.188.250", AddressOrigin::Manual}}},
+    {"LineEndsOfAnyKind",
+     {true, "Manual Preferred infinite infinite 10.0.0.7\nDHCP Preferred 1s 1s 10.0.0.8\r"},
+     QList<TypedAddress>{{"10.0.0.7", AddressOrigin::Manual}, {"10.0.0.8", AddressOrigin::Dhcp}}},
+    // A name is the user's to choose: a heading that ends like a row is no manual address.
+    {"NameEndingInAnAddress",
+     {true, "Interface 12: Manual lan 10.0.0.9\r\n"},
+     QList<TypedAddress>{{"10.0.0.9", AddressOrigin::Other}}},
+    {"RowsCutShortOrWithoutAnAddress",
+     {true, ORIGINS_HEAD + "Manual     Preferred 10.0.0.7\r\n"
+                           "Manual     Preferred     infinite   infinite 10.0.0.256\r\n"
+                           "Manual     Preferred     infinite   infinite fe80::1%12\r\n"},
+     QList<TypedAddress>{}},
+    {"RunFailed", {false, "Manual Preferred infinite infinite 10.0.0.7\r\n"}, std::nullopt},
+};
+
+class OriginReports : public testing::TestWithParam<OriginReport> {};
+
+INSTANTIATE_TEST_SUITE_P(Reports, OriginReports, testing::ValuesIn(ORIGIN_REPORTS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(OriginReports, TypeEachAddressOfTheTable) {
+    QList<QStringList> ran;
+    Host host{.queryInterfaces = {},
+              .runCommand =
+                  [&](const QStringList &command) {
+                      ran.append(command);
+                      return GetParam().result;
+                  },
+              .startCommand = {}};
+
+    EXPECT_EQ(readAddressOrigins(host, "Ethernet 2"), GetParam().read);
+    EXPECT_EQ(ran, (QList<QStringList>{{"netsh", "interface", "ipv4", "show", "ipaddresses",
+                                        "interface=Ethernet 2"}}));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -34,6 +34,6 @@ for file in "$@"; do
     # printf is the shell's own, so the password is no process's argument either.
     printf '%s' "${MARO_SIGN_PASSWORD:-}" |
         "$osslsigncode" sign "${options[@]}" -h sha256 -n "$description" -in "$file" -out "$signed"
-    chmod --reference="$file" "$signed"
-    mv -f "$signed" "$file"
+    chmod --reference="$file" -- "$signed"
+    mv -f -- "$signed" "$file"
 done

@@ -57,23 +57,23 @@
     </message>
     <message>
         <source>Added %1/%2 to %3.</source>
-        <translation>%1/%2 wurde %3 hinzugefügt.</translation>
+        <translation>%1/%2 wurde zu %3 hinzugefügt.</translation>
     </message>
     <message>
         <source>Added %1/%2 to %3 and put back %4, which the add had removed.</source>
-        <translation>%1/%2 wurde %3 hinzugefügt, und %4 (beim Hinzufügen entfernt) wurde wiederhergestellt.</translation>
+        <translation>%1/%2 wurde zu %3 hinzugefügt. Beim Hinzufügen entfernt und wiederhergestellt: %4.</translation>
     </message>
     <message>
         <source>Added %1/%2 to %3, which left DHCP: put back %4 as static. Set DHCP returns %3 to DHCP when you are done.</source>
-        <translation>%1/%2 wurde %3 hinzugefügt, wodurch DHCP deaktiviert wurde: %4 wurde statisch wiederhergestellt. Klicken Sie auf „DHCP aktivieren“, um %3 wieder auf DHCP umzustellen, wenn Sie fertig sind.</translation>
+        <translation>%1/%2 wurde zu %3 hinzugefügt, wodurch DHCP deaktiviert wurde. Beim Hinzufügen entfernt und als feste Einstellung wiederhergestellt: %4. Klicken Sie auf „DHCP aktivieren“, wenn Sie fertig sind, um %3 wieder auf DHCP umzustellen.</translation>
     </message>
     <message>
         <source>Added %1/%2 to %3, but could not put back %4, which the add had removed: %5</source>
-        <translation>%1/%2 wurde %3 hinzugefügt, aber %4 (beim Hinzufügen entfernt) konnte nicht wiederhergestellt werden: %5</translation>
+        <translation>%1/%2 wurde zu %3 hinzugefügt, aber die Wiederherstellung ist fehlgeschlagen (beim Hinzufügen entfernt: %4): %5</translation>
     </message>
     <message>
         <source>Could not add %1/%2 to %3: %4</source>
-        <translation>%1/%2 konnte %3 nicht hinzugefügt werden: %4</translation>
+        <translation>%1/%2 konnte nicht zu %3 hinzugefügt werden: %4</translation>
     </message>
     <message>
         <source>Deleted %1 from %2.</source>
@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>%1 has no address in %2: press Add IP first.</source>
-        <translation>%1 hat keine Adresse in %2: Klicken Sie zuerst auf „IP hinzufügen“.</translation>
+        <translation>%1 hat keine Adresse im Subnetz %2: Klicken Sie zuerst auf „IP hinzufügen“.</translation>
     </message>
     <message>
         <source>%1 has no link: check the cable.</source>
@@ -180,31 +180,31 @@
     </message>
     <message>
         <source>Adding %1/%2 to %3...</source>
-        <translation>%1/%2 wird %3 hinzugefügt...</translation>
+        <translation>%1/%2 wird zu %3 hinzugefügt …</translation>
     </message>
     <message>
         <source>Deleting %1 from %2...</source>
-        <translation>%1 wird von %2 entfernt...</translation>
+        <translation>%1 wird von %2 entfernt …</translation>
     </message>
     <message>
         <source>Switching %1 to DHCP...</source>
-        <translation>%1 wird auf DHCP umgestellt...</translation>
+        <translation>%1 wird auf DHCP umgestellt …</translation>
     </message>
     <message>
         <source>Refreshing the list of network interfaces...</source>
-        <translation>Die Liste der Netzwerkschnittstellen wird aktualisiert...</translation>
+        <translation>Die Liste der Netzwerkschnittstellen wird aktualisiert …</translation>
     </message>
     <message>
         <source>Asking netsh which interfaces use DHCP...</source>
-        <translation>netsh wird gefragt, welche Netzwerkschnittstellen DHCP verwenden...</translation>
+        <translation>Es wird ermittelt, welche Netzwerkschnittstellen DHCP verwenden …</translation>
     </message>
     <message>
         <source>The window closes as soon as netsh has finished...</source>
-        <translation>Das Fenster wird geschlossen, sobald netsh fertig ist...</translation>
+        <translation>Das Fenster wird geschlossen, sobald netsh fertig ist …</translation>
     </message>
     <message>
         <source>Added %1/%2 to %3; it stays on DHCP.</source>
-        <translation>%1/%2 wurde %3 hinzugefügt; %3 verwendet weiterhin DHCP.</translation>
+        <translation>%1/%2 wurde zu %3 hinzugefügt; %3 verwendet weiterhin DHCP.</translation>
     </message>
     <message>
         <source>Deleted %1 from %2, which is on DHCP only again.</source>
@@ -212,15 +212,19 @@
     </message>
     <message>
         <source>%1 is on DHCP only again: removed %2.</source>
-        <translation>%1 verwendet wieder nur DHCP: %2 wurde entfernt.</translation>
+        <translation>%1 verwendet wieder nur DHCP. Entfernt: %2.</translation>
     </message>
     <message>
         <source>Could not return %1 to DHCP only: %2</source>
-        <translation>%1 konnte nicht wieder auf reines DHCP umgestellt werden: %2</translation>
+        <translation>Für %1 konnte nicht wieder nur DHCP eingestellt werden: %2</translation>
+    </message>
+    <message>
+        <source>Removed %2 from %1, but could not return %1 to DHCP only: %3</source>
+        <translation>Von %1 entfernt: %2. Für %1 konnte jedoch nicht wieder nur DHCP eingestellt werden: %3</translation>
     </message>
     <message>
         <source>Nothing at %1, but %2 answers in a subnet that %3 already has, so nothing was filled in: unplug or disable %3, then press Connect to AP again.</source>
-        <translation>Kein Gerät unter %1, aber %2 antwortet in einem Subnetz, das %3 bereits hat, daher wurde nichts eingetragen: Trennen oder deaktivieren Sie %3, und klicken Sie dann erneut auf „Mit AP verbinden“.</translation>
+        <translation>Kein Gerät unter %1, aber %2 antwortet in einem Subnetz, das bereits %3 zugeordnet ist; daher wurde nichts eingetragen: Trennen oder deaktivieren Sie %3, und klicken Sie dann erneut auf „Mit AP verbinden“.</translation>
     </message>
     <message>
         <source>%1: %2 is a loopback address, which no network interface can take.</source>
@@ -232,7 +236,7 @@
     </message>
     <message>
         <source>Added %1/%2 to %3, which left DHCP: its automatic address %4 went and is not put back as static. Set DHCP returns %3 to DHCP when you are done.</source>
-        <translation>%1/%2 wurde %3 hinzugefügt, wodurch DHCP deaktiviert wurde: Die automatische Adresse %4 ist entfallen und wird nicht statisch wiederhergestellt. Klicken Sie auf „DHCP aktivieren“, um %3 wieder auf DHCP umzustellen, wenn Sie fertig sind.</translation>
+        <translation>%1/%2 wurde zu %3 hinzugefügt, wodurch DHCP deaktiviert wurde. Automatisch zugewiesen, entfallen und nicht als feste Einstellung wiederhergestellt: %4. Klicken Sie auf „DHCP aktivieren“, wenn Sie fertig sind, um %3 wieder auf DHCP umzustellen.</translation>
     </message>
 </context>
 </TS>

@@ -8,21 +8,62 @@
 #include "network_manager.h"
 #include "networkd.h"
 #include "nm_dbus.h"
+#include "nm_settings.h"
 #include "text.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace netsh {
 
 namespace {
 
-constexpr const char *active_interface = "org.freedesktop.NetworkManager.Connection.Active";
 constexpr std::uint32_t device_state_unmanaged = 10;
 constexpr std::uint32_t connection_flag_external = 0x8;
 constexpr const char *unknown_device_error = "org.freedesktop.NetworkManager.UnknownDevice";
 // NM answers its first question within milliseconds when it runs at all.
 constexpr std::uint64_t first_answer_timeout_usec = 5'000'000;
+
+// The profile NM would activate on the device next: of those it has for it, the one of the
+// highest autoconnect priority, and of those the one active last.
+result<std::optional<nm_device>> next_profile(const bus_connection &bus,
+                                              const std::string &device) {
+    const auto reply = bus.property(nm_name, device, device_interface, "AvailableConnections");
+    if (!reply) {
+        return reply.error();
+    }
+    std::vector<std::string> paths;
+    if (const int code = sd->message_enter_container(reply->get(), 'v', "ao"); code < 0) {
+        return bus_failure("read NetworkManager's answer", code);
+    }
+    if (const int code = sd->message_enter_container(reply->get(), 'a', "o"); code < 0) {
+        return bus_failure("read NetworkManager's answer", code);
+    }
+    for (const char *path = nullptr; sd->message_read(reply->get(), "o", &path) > 0;) {
+        paths.emplace_back(path);
+    }
+    std::optional<nm_device> best;
+    profile_identity best_identity;
+    for (const auto &path : paths) {
+        const auto settings = bus.call(nm_name, path.c_str(), settings_interface, "GetSettings",
+                                       "Cannot read NetworkManager's profiles", nullptr);
+        if (!settings) {
+            return settings.error();
+        }
+        const auto identity = read_identity(settings->get());
+        if (!identity) {
+            return identity.error();
+        }
+        if (!best || identity->autoconnect_priority > best_identity.autoconnect_priority ||
+            (identity->autoconnect_priority == best_identity.autoconnect_priority &&
+             identity->timestamp > best_identity.timestamp)) {
+            best = nm_device{device, path, identity->uuid, false};
+            best_identity = *identity;
+        }
+    }
+    return best;
+}
 
 // NetworkManager's device for the interface, when NM runs here and manages the interface with an
 // active profile of its own; nullopt when the interface is netsh's own to configure.
@@ -82,9 +123,19 @@ result<std::optional<nm_device>> network_manager_device(const bus_connection &bu
         return active.error();
     }
     // With no profile active, NM changes nothing on the device and takes what others
-    // configure there as external, just like an unmanaged one.
+    // configure there as external, just like an unmanaged one; unless a profile of the user's
+    // is there for the device, which NM activates again in its own time.
     if (*active == "/") {
-        return std::optional<nm_device>();
+        // A device taken down by hand stays down until it is connected by hand.
+        const auto autoconnect =
+            bus.basic_property<int>(nm_name, device, device_interface, "Autoconnect", "b");
+        if (!autoconnect) {
+            return autoconnect.error();
+        }
+        if (*autoconnect == 0) {
+            return std::optional<nm_device>();
+        }
+        return next_profile(bus, device);
     }
     const auto settings = bus.text_property(nm_name, *active, active_interface, "Connection", "o");
     if (!settings) {
@@ -103,7 +154,7 @@ result<std::optional<nm_device>> network_manager_device(const bus_connection &bu
     if (!uuid) {
         return uuid.error();
     }
-    return std::optional<nm_device>(nm_device{device, *settings, *uuid});
+    return std::optional<nm_device>(nm_device{device, *settings, *uuid, true});
 }
 
 } // namespace

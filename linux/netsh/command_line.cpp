@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view general_usage =
     "Usage: netsh interface ip {add address NAME ADDRESS MASK | delete address NAME ADDRESS | "
     "set address NAME dhcp | show config NAME | set interface [interface=]NAME "
-    "dhcpstaticipcoexistence=enabled|disabled | show interface [interface=]NAME}";
+    "dhcpstaticipcoexistence=enabled|disabled | show interface [interface=]NAME | "
+    "show ipaddresses [interface=]NAME}";
 
 struct grammar_entry {
     std::string_view verb;
@@ -26,7 +27,7 @@ struct grammar_entry {
     std::string_view usage;
 };
 
-constexpr std::array<grammar_entry, 6> grammar = {{
+constexpr std::array<grammar_entry, 7> grammar = {{
     {"add", "address", action::add_address, 7,
      "Usage: netsh interface ip add address NAME ADDRESS MASK"},
     {"delete", "address", action::delete_address, 6,
@@ -38,6 +39,8 @@ constexpr std::array<grammar_entry, 6> grammar = {{
      "dhcpstaticipcoexistence=enabled|disabled"},
     {"show", "interface", action::show_interface, 5,
      "Usage: netsh interface ip show interface [interface=]NAME"},
+    {"show", "ipaddresses", action::show_addresses, 5,
+     "Usage: netsh interface ip show ipaddresses [interface=]NAME"},
 }};
 
 // netsh reads its keywords without regard to case.
@@ -99,8 +102,8 @@ struct given_parameters {
     std::string_view coexistence; ///< set interface
 };
 
-// The parameters of "set interface" and "show interface" as Windows' netsh takes them: the
-// interface first in its place or tagged, the setting tagged, tags in any order.
+// The parameters of "set interface", "show interface" and "show ipaddresses" as Windows' netsh
+// takes them: the interface first in its place or tagged, the setting tagged, tags in any order.
 result<given_parameters> read_interface_parameters(const std::vector<std::string> &arguments,
                                                    const grammar_entry &entry) {
     std::optional<std::string_view> name;
@@ -177,7 +180,8 @@ result<command> parse_command_line(const std::vector<std::string> &arguments) {
     request.what = entry->what;
     request.interface_name = arguments[4];
     std::string_view coexistence;
-    if (request.what == action::set_interface || request.what == action::show_interface) {
+    if (request.what == action::set_interface || request.what == action::show_interface ||
+        request.what == action::show_addresses) {
         const auto parameters = read_interface_parameters(arguments, *entry);
         if (!parameters) {
             return parameters.error();
@@ -224,6 +228,7 @@ result<command> parse_command_line(const std::vector<std::string> &arguments) {
                           *entry);
     case action::show_config:
     case action::show_interface:
+    case action::show_addresses:
         break;
     }
     return request;

@@ -16,7 +16,8 @@ enum class action {
     set_dhcp,
     show_config,
     set_interface,
-    show_interface
+    show_interface,
+    show_addresses
 };
 
 /// One checked request, ready to run.

@@ -51,7 +51,8 @@ std::vector<std::string> add(const std::string &name, const std::string &address
 const std::string usage =
     "Usage: netsh interface ip {add address NAME ADDRESS MASK | delete address NAME ADDRESS | "
     "set address NAME dhcp | show config NAME | set interface [interface=]NAME "
-    "dhcpstaticipcoexistence=enabled|disabled | show interface [interface=]NAME}";
+    "dhcpstaticipcoexistence=enabled|disabled | show interface [interface=]NAME | "
+    "show ipaddresses [interface=]NAME}";
 const std::string set_interface_usage = " Usage: netsh interface ip set interface [interface=]NAME "
                                         "dhcpstaticipcoexistence=enabled|disabled";
 const std::string show_interface_usage =
@@ -148,6 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"interface", "ip", "SHOW", "Interface", "pc0"},
                   make(action::show_interface, "pc0"),
                   ""},
+        line_case{"show_ipaddresses",
+                  {"interface", "ipv4", "show", "ipaddresses", "interface=pc0"},
+                  make(action::show_addresses, "pc0"),
+                  ""},
+        line_case{"show_ipaddresses_name_in_its_place",
+                  {"Interface", "IPv4", "Show", "IPAddresses", "pc0"},
+                  make(action::show_addresses, "pc0"),
+                  ""},
+        line_case{"show_ipaddresses_without_a_name",
+                  {"interface", "ipv4", "show", "ipaddresses"},
+                  std::nullopt,
+                  "Too few arguments. Usage: netsh interface ip show ipaddresses [interface=]NAME"},
         line_case{"set_interface_bad_value",
                   set_interface("interface=pc0", "dhcpstaticipcoexistence=on"), std::nullopt,
                   "\"on\" is not an acceptable value for dhcpstaticipcoexistence." +

@@ -1,6 +1,8 @@
 // A command's way through netsh: the interface it names is found over rtnetlink, a change
 // needs the capabilities for it, and the verb goes to the backend that backend_choice.cpp picks.
 // set interface and show interface need no backend: their setting lives in netsh's run state.
+// Nor does show ipaddresses: the kernel tells a lease's address, which has a lifetime, from one
+// set by hand, whoever set it.
 
 #include "commands.h"
 
@@ -81,8 +83,36 @@ result<std::string> show_interface(const target &on) {
         {on.name, on.found.index, on.found.connected, on.found.mtu, state->coexistence()});
 }
 
+// Windows types the loopback interface's addresses and the link-local one it gives while no
+// lease comes as neither manual nor DHCP.
+address_origin origin_of(const interface_address &address, bool loopback) {
+    constexpr ipv4_address link_local_network = 0xa9fe0000; // 169.254.0.0/16
+    if (loopback) {
+        return address_origin::other;
+    }
+    if (address.lifetime == lifetime_forever) {
+        return address_origin::manual;
+    }
+    return network_of(address.address, 16) == link_local_network ? address_origin::other
+                                                                 : address_origin::dhcp;
+}
+
+result<std::string> show_addresses(const target &on) {
+    const auto addresses = read_addresses(on);
+    if (!addresses) {
+        return addresses.error();
+    }
+    std::vector<typed_address> rows;
+    for (const auto &address : *addresses) {
+        rows.push_back({address.address, origin_of(address, on.found.loopback), address.lifetime,
+                        address.preferred});
+    }
+    return format_address_table(on.name, on.found.index, rows);
+}
+
 bool changes_the_interface(action what) {
-    return what != action::show_config && what != action::show_interface;
+    return what != action::show_config && what != action::show_interface &&
+           what != action::show_addresses;
 }
 
 /// What a command that changes the interface prints when it goes well: nothing.
@@ -112,6 +142,9 @@ result<std::string> carry_out(const command &request) {
     if (request.what == action::show_interface) {
         return show_interface(*on);
     }
+    if (request.what == action::show_addresses) {
+        return show_addresses(*on);
+    }
     if (request.what == action::add_address) {
         if (auto fits = check_interface_address(request.address, on->found.loopback); !fits) {
             return fits.error();
@@ -133,6 +166,7 @@ result<std::string> carry_out(const command &request) {
     case action::show_config:
     case action::set_interface:
     case action::show_interface:
+    case action::show_addresses:
         break;
     }
     return show_config(*on, chosen);

@@ -1,6 +1,7 @@
 // The lease handler that udhcpc runs as its script: it applies a lease to the interface over
 // rtnetlink, withdraws it when the lease is lost, and records it for "netsh ... show config".
-// udhcpc calls it with the event as the only argument and the lease in its environment.
+// udhcpc calls it with the event as the only argument and the lease in its environment, and
+// gives it no output of its own: what it has to say goes to the system log.
 
 #include "command_line.h"
 #include "dhcp_client.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
+#include <syslog.h>
 
 using namespace netsh;
 
@@ -19,6 +21,7 @@ namespace {
 
 int report(const std::string &message) {
     std::cerr << "netsh-dhcp-event: " << message << '\n';
+    syslog(LOG_WARNING, "%s", message.c_str());
     return 1;
 }
 
@@ -57,15 +60,57 @@ void replace_previous(const route_socket &socket, int ifindex, const lease &prev
     }
 }
 
+// The address of another interface that is up whose subnet overlaps the lease's: its network
+// would lose some or all of its traffic to the access point's link, where any server may
+// hand out any subnet.
+result<std::optional<interface_address>> taken_elsewhere(const route_socket &socket, int ifindex,
+                                                         const lease &granted) {
+    const auto others = socket.addresses_of_other_interfaces_up(ifindex);
+    if (!others) {
+        return others.error();
+    }
+    for (const auto &other : *others) {
+        if (subnets_overlap(granted.address, granted.prefix_length, other.address,
+                            other.prefix_length)) {
+            return std::optional(other);
+        }
+    }
+    return std::optional<interface_address>();
+}
+
+// udhcpc counts itself bound even when a lease is refused, and calls again only half-way
+// through it: the interface keeps its link-local address at least that long, and loses the
+// lease it had before, which the refused one replaces.
+int refuse(const route_socket &socket, const interface_id &on, const interface_state &state,
+           const std::string &why) {
+    if (const auto previous = state.recorded_lease()) {
+        withdraw(socket, on.index, *previous);
+    }
+    state.forget_lease();
+    keep_link_local(
+        socket, on,
+        std::max(link_local_seconds, lease_seconds_from_variables(environment_variable)));
+    return report(why);
+}
+
 int apply(const route_socket &socket, const interface_id &on, const interface_state &state) {
     const auto granted = lease_from_variables(environment_variable);
     if (!granted) {
-        // udhcpc counts itself bound all the same and calls again only half-way through the
-        // lease: the link-local address has to last at least that long.
-        keep_link_local(
-            socket, on,
-            std::max(link_local_seconds, lease_seconds_from_variables(environment_variable)));
-        return report("the server offered no usable address and subnet mask");
+        return refuse(socket, on, state, "the server offered no usable address and subnet mask");
+    }
+    // Refused rather than applied without its subnet route: the lease's address alone would
+    // still answer for a host of that other network.
+    const auto taken = taken_elsewhere(socket, on.index, *granted);
+    if (!taken) {
+        return report("cannot read the other interfaces' addresses: " + taken.error().message);
+    }
+    if (*taken) {
+        const auto &other = **taken;
+        return refuse(socket, on, state,
+                      on.name + ": refused the lease of " + format_ipv4(granted->address) + "/" +
+                          std::to_string(granted->prefix_length) + ", whose subnet overlaps " +
+                          format_ipv4(other.address) + "/" + std::to_string(other.prefix_length) +
+                          " of another interface");
     }
     const auto previous = state.recorded_lease();
     // Recorded first: whoever sees the address can then read the rest of the lease, and a
@@ -119,6 +164,7 @@ int main(int argc, char **argv) {
     if (!is_valid_interface_name(interface_name)) {
         return report("no valid interface name in the environment");
     }
+    openlog("netsh-dhcp-event", LOG_PID, LOG_DAEMON);
     route_socket socket;
     if (auto connected = socket.connect(); !connected) {
         return report(connected.error().message);

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 
 namespace netsh {
@@ -43,6 +44,11 @@ ipv4_address mask_of_prefix(int prefix_length) {
 
 ipv4_address network_of(ipv4_address address, int prefix_length) {
     return address & mask_of_prefix(prefix_length);
+}
+
+bool subnets_overlap(ipv4_address a, int a_prefix_length, ipv4_address b, int b_prefix_length) {
+    const int shorter = std::min(a_prefix_length, b_prefix_length);
+    return network_of(a, shorter) == network_of(b, shorter);
 }
 
 std::optional<ipv4_address> broadcast_of(ipv4_address address, int prefix_length) {

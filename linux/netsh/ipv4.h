@@ -27,6 +27,9 @@ ipv4_address mask_of_prefix(int prefix_length);
 
 ipv4_address network_of(ipv4_address address, int prefix_length);
 
+/// Whether two subnets share an address: the shorter prefix's subnet holds the other's.
+bool subnets_overlap(ipv4_address a, int a_prefix_length, ipv4_address b, int b_prefix_length);
+
 /// The directed broadcast address, or nullopt for /31 and /32, which have none.
 std::optional<ipv4_address> broadcast_of(ipv4_address address, int prefix_length);
 

@@ -145,5 +145,41 @@ TEST(Broadcast, IsTheSubnetsLastAddressAndAbsentForPointToPoint) {
     EXPECT_EQ(broadcast_of(0x0a000001, 32), std::nullopt);
 }
 
+struct overlap_case {
+    const char *name;
+    std::string a;
+    int a_prefix_length;
+    std::string b;
+    int b_prefix_length;
+    bool overlap;
+};
+
+void PrintTo(const overlap_case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SubnetsOverlap : public testing::TestWithParam<overlap_case> {};
+
+TEST_P(SubnetsOverlap, WhenEitherHoldsAnAddressOfTheOther) {
+    const overlap_case &c = GetParam();
+    const auto a = parse_ipv4(c.a);
+    const auto b = parse_ipv4(c.b);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(subnets_overlap(*a, c.a_prefix_length, *b, c.b_prefix_length), c.overlap);
+    EXPECT_EQ(subnets_overlap(*b, c.b_prefix_length, *a, c.a_prefix_length), c.overlap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subnets, SubnetsOverlap,
+    testing::Values(overlap_case{"same_subnet", "10.77.1.5", 24, "10.77.1.1", 24, true},
+                    overlap_case{"inside", "10.77.1.5", 25, "10.77.1.1", 24, true},
+                    overlap_case{"upper_half_inside", "10.77.1.200", 25, "10.77.1.1", 24, true},
+                    overlap_case{"around", "10.77.9.9", 16, "10.77.1.1", 24, true},
+                    overlap_case{"host_route_inside", "10.77.1.9", 32, "10.77.1.1", 24, true},
+                    overlap_case{"neighbour", "10.77.2.5", 24, "10.77.1.1", 24, false},
+                    overlap_case{"other_half", "10.77.1.5", 25, "10.77.1.200", 25, false},
+                    overlap_case{"just_outside", "10.77.0.255", 24, "10.77.1.0", 24, false}),
+    [](const auto &info) { return info.param.name; });
+
 } // namespace
 } // namespace netsh

@@ -195,7 +195,8 @@ std::vector<interface_address> ipv4_addresses_in(nl_cache *addresses, int ifinde
         }
         found.push_back({*local, rtnl_addr_get_prefixlen(entry),
                          read_addr(rtnl_addr_get_broadcast(entry)).value_or(0),
-                         rtnl_addr_get_valid_lifetime(entry)});
+                         rtnl_addr_get_valid_lifetime(entry),
+                         rtnl_addr_get_preferred_lifetime(entry)});
     }
     return found;
 }
@@ -305,6 +306,33 @@ result<std::vector<interface_address>> route_socket::ipv4_addresses(int ifindex)
         return cache.error();
     }
     return ipv4_addresses_in(cache->get(), ifindex);
+}
+
+result<std::vector<interface_address>>
+route_socket::addresses_of_other_interfaces_up(int ifindex) const {
+    nl_cache *allocated = nullptr;
+    if (const int error = rtnl_link_alloc_cache(socket_.get(), AF_UNSPEC, &allocated); error < 0) {
+        return netlink_problem(error);
+    }
+    const owned_cache links(allocated);
+    ifaddrmsg header{};
+    header.ifa_family = AF_INET;
+    const auto addresses =
+        filtered_dump(socket_.get(), "route/addr", RTM_GETADDR, &header, sizeof header, 0, 0);
+    if (!addresses) {
+        return addresses.error();
+    }
+    std::vector<interface_address> found;
+    for (nl_object *object = nl_cache_get_first(links.get()); object;
+         object = nl_cache_get_next(object)) {
+        auto *link = reinterpret_cast<rtnl_link *>(object);
+        const int other = rtnl_link_get_ifindex(link);
+        if (other != ifindex && (rtnl_link_get_flags(link) & IFF_UP) != 0) {
+            const auto those = ipv4_addresses_in(addresses->get(), other);
+            found.insert(found.end(), those.begin(), those.end());
+        }
+    }
+    return found;
 }
 
 result<std::vector<ipv4_address>> route_socket::default_gateways(int ifindex) const {

@@ -24,8 +24,9 @@ namespace netsh {
 struct interface_address {
     ipv4_address address = 0;
     int prefix_length = 0;
-    ipv4_address broadcast = 0;                ///< 0 for none
-    std::uint32_t lifetime = lifetime_forever; ///< seconds; a DHCP lease has a finite one
+    ipv4_address broadcast = 0;                 ///< 0 for none
+    std::uint32_t lifetime = lifetime_forever;  ///< seconds; a DHCP lease has a finite one
+    std::uint32_t preferred = lifetime_forever; ///< seconds; read, never set apart from lifetime
 };
 
 /// An interface as the commands need to know it.
@@ -59,6 +60,8 @@ public:
     result<interface_id> find_interface(const std::string &name) const;
     /// The interface's IPv4 addresses in the kernel's order; lifetime tells static from leased.
     result<std::vector<interface_address>> ipv4_addresses(int ifindex) const;
+    /// The IPv4 addresses of every interface but this one that is up: the networks it reaches.
+    result<std::vector<interface_address>> addresses_of_other_interfaces_up(int ifindex) const;
     /// Gateways of the main table's default routes through the interface, best metric first.
     result<std::vector<ipv4_address>> default_gateways(int ifindex) const;
 

@@ -1,7 +1,11 @@
-// NetworkManager as the backend of an interface it manages: each verb changes the active
-// profile in NM's memory (never on disk), has NM apply it, and waits for the kernel to show the
-// change. Once a change is in place, the process left behind (nm_watch.cpp) keeps it off the
-// disk. Whether NM manages the interface at all is asked in backend_choice.cpp.
+// NetworkManager as the backend of an interface it manages. netsh never writes a profile of the
+// user's: its change lives in a profile of its own for the interface (own_profile in
+// nm_profile.h), a copy of the user's profile with the change, kept in NM's memory only and
+// activated in its place. A save or a hand edit of the user's profile stays the user's own, and
+// a reboot starts without netsh's change. Once the change is taken back whole (Delete IP of the
+// last address netsh added, Set DHCP), the user's profile is activated again and netsh's own is
+// deleted. Nothing of netsh's runs in between. Whether NM manages the interface at all is asked
+// in backend_choice.cpp.
 
 #include "network_manager.h"
 
@@ -10,7 +14,6 @@
 #include "nm_dbus.h"
 #include "nm_profile.h"
 #include "nm_settings.h"
-#include "nm_watch.h"
 #include "text.h"
 
 #include <algorithm>
@@ -26,37 +29,61 @@ using namespace std::chrono_literals;
 using clock = std::chrono::steady_clock;
 
 constexpr const char *dhcp4_interface = "org.freedesktop.NetworkManager.DHCP4Config";
+constexpr const char *unknown_profile_error =
+    "org.freedesktop.NetworkManager.Settings.InvalidConnection";
 constexpr std::uint32_t reapply_preserve_external_ip = 0x1;
+// AddConnection2's flags: in memory only, and not activated by NM before netsh activates it.
+constexpr std::uint32_t add_flag_in_memory = 0x2;
+constexpr std::uint32_t add_flag_block_autoconnect = 0x20;
 
 // NM rewrites an interface's addresses in one go (it drops and re-adds its lease behind a new
 // static address within a millisecond); this long without an address event means it is done.
 constexpr auto settle_quiet = 30ms;
+// An activation asks for the lease again, which a server answers within a second or two.
 constexpr auto settle_limit = 10s;
-// NM's DHCP has its lease within a second or two where a server answers.
 constexpr auto lease_wait = 5s;
+constexpr int follow_looks = 20;
 
 bool shows(const std::vector<interface_address> &addresses, ipv4_address address) {
     return std::any_of(addresses.begin(), addresses.end(),
                        [&](const auto &present) { return present.address == address; });
 }
 
-// Every address that was there before and is to stay is there again.
-auto keeps(const std::vector<interface_address> &before, std::vector<ipv4_address> leaving) {
-    return [before, leaving](const std::vector<interface_address> &now) {
-        return std::all_of(before.begin(), before.end(), [&](const auto &address) {
-            const bool leaves =
-                std::find(leaving.begin(), leaving.end(), address.address) != leaving.end();
-            return leaves != shows(now, address.address);
-        });
-    };
+bool leased(const std::vector<interface_address> &addresses) {
+    return std::any_of(addresses.begin(), addresses.end(),
+                       [](const auto &address) { return address.lifetime != lifetime_forever; });
 }
 
-/// An interface NetworkManager manages with an active profile of its own.
+/// What the kernel is to show once NM has put a profile into effect.
+struct change_goal {
+    std::vector<ipv4_address> arriving;
+    std::vector<ipv4_address> leaving;
+    std::vector<address_entry> profile; ///< every static address of the profile
+    bool lease = false;                 ///< a lease was there and is to come again
+
+    /// The change itself is there.
+    bool made(const std::vector<interface_address> &now) const {
+        return std::all_of(arriving.begin(), arriving.end(),
+                           [&](auto address) { return shows(now, address); }) &&
+               std::none_of(leaving.begin(), leaving.end(),
+                            [&](auto address) { return shows(now, address); });
+    }
+    /// And NM is done: the rest of the profile and the lease are there again.
+    bool complete(const std::vector<interface_address> &now) const {
+        return made(now) &&
+               std::all_of(profile.begin(), profile.end(),
+                           [&](const auto &entry) { return shows(now, entry.address); }) &&
+               (!lease || leased(now));
+    }
+};
+
+/// An interface NetworkManager manages with a profile of the user's or netsh's own.
 class network_manager final : public address_backend {
 public:
     network_manager(const bus_connection &bus, const target &on, nm_device managed)
         : bus_(bus), on_(on), device_(std::move(managed.device)),
-          settings_(std::move(managed.settings)), uuid_(std::move(managed.uuid)) {}
+          settings_(std::move(managed.settings)), uuid_(std::move(managed.uuid)),
+          active_(managed.active), own_uuid_(own_profile_uuid(on.found.name)) {}
 
     result<> add_address(ipv4_address address, int prefix_length) override {
         const auto start = read_start();
@@ -66,10 +93,8 @@ public:
         if (shows(start->held.addresses, address) || holds_address(start->profile, address)) {
             return problem{already_exists};
         }
-        const auto after = with_address_added(start->profile, {address, prefix_length});
-        const auto stays = keeps(start->held.addresses, {});
-        return change_profile(*start, after,
-                              [&](const auto &now) { return shows(now, address) && stays(now); });
+        return change(*start, with_address_added(start->profile, {address, prefix_length}),
+                      {address}, {});
     }
 
     result<> delete_address(ipv4_address address) override {
@@ -84,9 +109,8 @@ public:
         if (present == before.end()) {
             return problem{element_not_found};
         }
-        const auto after = with_address_removed(start->profile, address);
-        if (after) {
-            return change_profile(*start, *after, keeps(before, {address}));
+        if (const auto after = with_address_removed(start->profile, address)) {
+            return change(*start, *after, {}, {address});
         }
         const auto lease = dhcp_option("ip_address");
         if (!lease) {
@@ -110,7 +134,7 @@ public:
         }
         auto after = back_to_dhcp(start->profile);
         if (!after) {
-            return problem{dhcp_already_enabled};
+            return without_own_profile_left();
         }
         std::vector<ipv4_address> leaving;
         for (const auto &entry : start->profile.addresses) {
@@ -133,7 +157,7 @@ public:
                 after->link_local = link_local_fallback;
             }
         }
-        if (auto changed = change_profile(*start, *after, keeps(start->held.addresses, leaving));
+        if (auto changed = change(*start, *after, {}, leaving);
             !changed || !was_static || fallback) {
             return changed;
         }
@@ -141,9 +165,12 @@ public:
     }
 
     result<dhcp_view> dhcp() const override {
+        // A profile that is not active has applied nothing: what it would apply is its own.
         const auto applied =
-            bus_.call(nm_name, device_.c_str(), device_interface, "GetAppliedConnection",
-                      "Cannot read what NetworkManager applied to " + quoted(on_.name), "u", 0U);
+            active_ ? bus_.call(nm_name, device_.c_str(), device_interface, "GetAppliedConnection",
+                                "Cannot read what NetworkManager applied to " + quoted(on_.name),
+                                "u", 0U)
+                    : get_settings();
         if (!applied) {
             return applied.error();
         }
@@ -174,13 +201,19 @@ private:
         ipv4_profile profile;
     };
 
+    bool own() const { return uuid_ == own_uuid_; }
+
     result<message_ptr> get_settings() const { return read_settings(bus_, settings_, on_); }
 
-    // Two runs of netsh take turns, as on netsh's own path.
-    result<starting_point> read_start() const {
+    // Two runs of netsh take turns, as on netsh's own path; the one before may have put
+    // netsh's own profile in the place of the one this run was chosen for.
+    result<starting_point> read_start() {
         auto held = read_under_lock(on_);
         if (!held) {
             return held.error();
+        }
+        if (auto current = follow_active(); !current) {
+            return current.error();
         }
         auto settings = get_settings();
         if (!settings) {
@@ -193,28 +226,55 @@ private:
         return starting_point{std::move(*held), std::move(*settings), std::move(*profile)};
     }
 
-    // NM's Update2 replaces the whole profile, so one edited by someone else since netsh read
-    // it (nmcli, a settings dialog) would lose that edit. This NM has no version to make the
-    // write conditional on; comparing right before writing leaves the edit only a moment.
-    result<> still_as_read(sd_bus_message *settings) const {
-        const auto now = get_settings();
-        if (!now) {
-            return now.error();
+    /// Takes the profile active on the device now, where there is one. NM drops an activation
+    /// it has replaced a moment after the new one starts: one that goes while it is read is
+    /// looked up again.
+    result<> follow_active() {
+        for (int look = 0;; ++look) {
+            const auto active =
+                bus_.text_property(nm_name, device_, device_interface, "ActiveConnection", "o");
+            if (!active) {
+                return active.error();
+            }
+            if (*active == "/") {
+                active_ = false;
+                return {};
+            }
+            auto settings =
+                bus_.text_property(nm_name, *active, active_interface, "Connection", "o");
+            auto uuid = bus_.text_property(nm_name, *active, active_interface, "Uuid", "s");
+            if (settings && uuid) {
+                settings_ = std::move(*settings);
+                uuid_ = std::move(*uuid);
+                active_ = true;
+                return {};
+            }
+            if (look == follow_looks) {
+                return settings ? uuid.error() : settings.error();
+            }
+            std::this_thread::sleep_for(100ms);
         }
-        const auto same = same_connection(settings, now->get());
-        if (!same) {
-            return same.error();
-        }
-        if (!*same) {
-            return problem{"NetworkManager's profile for " + quoted(on_.name) +
-                           " changed while netsh was changing it; nothing was changed. Try "
-                           "again."};
-        }
-        return {};
     }
 
-    // In memory only: the change lasts through reconnects, and the user's saved profile is as
-    // it was at the next boot.
+    /// Puts the profile after into effect: in netsh's own profile while anything of netsh's
+    /// change is left in it, else in the user's profile it was made from.
+    result<> change(const starting_point &start, const ipv4_profile &after,
+                    std::vector<ipv4_address> arriving, std::vector<ipv4_address> leaving) {
+        auto events = address_events::watch(on_.found.index);
+        if (!events) {
+            return events.error();
+        }
+        const change_goal goal{std::move(arriving), std::move(leaving), after.addresses,
+                               after.method == "auto" && leased(start.held.addresses)};
+        if (own() && !original_profile(after)) {
+            return hand_back(start, goal, *events);
+        }
+        if (own() && active_) {
+            return change_own(start, after, goal, *events);
+        }
+        return take_over(start, after, goal, *events);
+    }
+
     result<> update_in_memory(sd_bus_message *settings, const ipv4_profile &profile) const {
         return write_settings(bus_, settings_, on_, settings, profile, update_flag_in_memory);
     }
@@ -230,15 +290,62 @@ private:
         return {};
     }
 
-    /// Waits until the kernel's addresses meet the goal and NM has stopped changing them.
-    template <typename Goal> result<bool> settle(address_events &events, Goal goal) const {
+    result<> activate(const std::string &profile) const {
+        const auto sent =
+            bus_.call(nm_name, nm_path, nm_name, "ActivateConnection",
+                      "NetworkManager did not activate the profile for " + quoted(on_.name), "ooo",
+                      profile.c_str(), device_.c_str(), "/");
+        if (!sent) {
+            return sent.error();
+        }
+        return {};
+    }
+
+    result<> delete_profile(const std::string &path) const {
+        const auto sent = bus_.call(
+            nm_name, path.c_str(), settings_interface, "Delete",
+            "NetworkManager did not delete netsh's profile for " + quoted(on_.name), nullptr);
+        if (!sent) {
+            return sent.error();
+        }
+        return {};
+    }
+
+    /// The object path of the profile of that UUID; empty when NM has none.
+    result<std::string> find_profile(const std::string &uuid) const {
+        auto call =
+            bus_.method(nm_name, settings_path, settings_manager_interface, "GetConnectionByUuid");
+        if (!call) {
+            return call.error();
+        }
+        if (const int code = sd->message_append(call->get(), "s", uuid.c_str()); code < 0) {
+            return bus_failure("build a D-Bus call", code);
+        }
+        const auto found = bus_.send(*call, "Cannot look up NetworkManager's profiles",
+                                     call_timeout_usec, unknown_profile_error);
+        if (!found && found.error().kind == problem_kind::not_found) {
+            return std::string();
+        }
+        if (!found) {
+            return found.error();
+        }
+        const char *path = nullptr;
+        if (const int code = sd->message_read(found->get(), "o", &path); code < 0) {
+            return bus_failure("read NetworkManager's answer", code);
+        }
+        return std::string(path);
+    }
+
+    /// Waits until the kernel's addresses meet the goal and NM has stopped changing them;
+    /// where NM takes longer, whether the change itself is there.
+    result<bool> settle(address_events &events, const change_goal &goal) const {
         const auto deadline = clock::now() + settle_limit;
         while (clock::now() < deadline) {
             const auto now = read_addresses(on_);
             if (!now) {
                 return now.error();
             }
-            if (goal(*now)) {
+            if (goal.complete(*now)) {
                 if (!events.within(settle_quiet)) {
                     return true;
                 }
@@ -246,22 +353,23 @@ private:
                 events.within(100ms);
             }
         }
-        return false;
+        const auto now = read_addresses(on_);
+        if (!now) {
+            return now.error();
+        }
+        return goal.made(*now);
     }
 
-    /// Changes the profile and has NM apply it; puts the old profile back when the kernel does
-    /// not come to show the goal.
-    template <typename Goal>
-    result<> change_profile(const starting_point &start, const ipv4_profile &after,
-                            Goal goal) const {
+    static problem not_in_effect(const target &on) {
+        return problem{"NetworkManager did not put the change to " + quoted(on.name) +
+                       " into effect; its profile is as it was."};
+    }
+
+    // netsh's own profile, active on the device, changed in place: NM keeps the lease.
+    result<> change_own(const starting_point &start, const ipv4_profile &after,
+                        const change_goal &goal, address_events &events) const {
+        // The profile is netsh's alone, and netsh's runs take turns: it is as read.
         sd_bus_message *settings = start.settings.get();
-        auto events = address_events::watch(on_.found.index);
-        if (!events) {
-            return events.error();
-        }
-        if (auto unchanged = still_as_read(settings); !unchanged) {
-            return unchanged;
-        }
         if (auto updated = update_in_memory(settings, after); !updated) {
             return updated;
         }
@@ -269,11 +377,9 @@ private:
             if (auto applied = reapply(); !applied) {
                 return applied.error();
             }
-            return settle(*events, goal);
+            return settle(events, goal);
         }();
         if (settled && *settled) {
-            // From here on, the process left behind keeps the change off the disk.
-            leave_profile_watch(on_, start.held.locked.state, uuid_, after);
             return {};
         }
         if (auto restored = update_in_memory(settings, start.profile); !restored) {
@@ -285,8 +391,140 @@ private:
         if (auto applied = reapply(); !applied) {
             return applied;
         }
-        return problem{"NetworkManager did not put the change to " + quoted(on_.name) +
-                       " into effect; its profile is as it was."};
+        return not_in_effect(on_);
+    }
+
+    // netsh's own profile made (or made anew) from the profile NM has for the device, and
+    // activated in its place. NM asks for the lease again.
+    result<> take_over(const starting_point &start, const ipv4_profile &after,
+                       const change_goal &goal, address_events &events) {
+        sd_bus_message *settings = start.settings.get();
+        ipv4_profile profile = after;
+        std::optional<own_profile> copy;
+        if (!own()) {
+            const auto identity = read_identity(settings);
+            if (!identity) {
+                return identity.error();
+            }
+            copy =
+                own_profile_from(on_.found.name, identity->uuid, identity->id, identity->stable_id);
+            profile.user_data[origin_key] = identity->uuid;
+        }
+        auto path = find_profile(own_uuid_);
+        if (!path) {
+            return path.error();
+        }
+        if (path->empty() && !copy) {
+            return not_in_effect(on_);
+        }
+        if (path->empty()) {
+            auto added = add_in_memory(settings, profile, *copy);
+            if (!added) {
+                return added.error();
+            }
+            *path = std::move(*added);
+        } else if (auto written = write_settings(bus_, *path, on_, settings, profile,
+                                                 update_flag_in_memory, copy ? &*copy : nullptr);
+                   !written) {
+            return written;
+        }
+        const auto settled = [&]() -> result<bool> {
+            if (auto activated = activate(*path); !activated) {
+                return activated.error();
+            }
+            return settle(events, goal);
+        }();
+        if (settled && *settled) {
+            settings_ = *path;
+            uuid_ = own_uuid_;
+            active_ = true;
+            return {};
+        }
+        // The device goes back to the profile it had, and netsh's own goes.
+        if (active_ && !own()) {
+            if (auto activated = activate(settings_); !activated) {
+                return activated;
+            }
+        }
+        if (auto deleted = delete_profile(*path); !deleted) {
+            return deleted;
+        }
+        if (!settled) {
+            return settled.error();
+        }
+        return not_in_effect(on_);
+    }
+
+    result<std::string> add_in_memory(sd_bus_message *settings, const ipv4_profile &profile,
+                                      const own_profile &copy) const {
+        auto call =
+            bus_.method(nm_name, settings_path, settings_manager_interface, "AddConnection2");
+        if (!call) {
+            return call.error();
+        }
+        if (auto built = append_connection(call->get(), settings, profile, &copy); !built) {
+            return built.error();
+        }
+        if (const int code = sd->message_append(call->get(), "ua{sv}",
+                                                add_flag_in_memory | add_flag_block_autoconnect, 0);
+            code < 0) {
+            return bus_failure("build NetworkManager's settings", code);
+        }
+        const auto added =
+            bus_.send(*call, "NetworkManager did not take the change to " + quoted(on_.name));
+        if (!added) {
+            return added.error();
+        }
+        const char *path = nullptr;
+        if (const int code = sd->message_read(added->get(), "o", &path); code < 0) {
+            return bus_failure("read NetworkManager's answer", code);
+        }
+        return std::string(path);
+    }
+
+    // Nothing of netsh's change is left: the user's profile is activated again, and netsh's
+    // own goes. Where the user's profile is gone, NM chooses what to activate.
+    result<> hand_back(const starting_point &start, const change_goal &goal,
+                       address_events &events) const {
+        const auto origin = start.profile.user_data.find(origin_key);
+        if (origin != start.profile.user_data.end()) {
+            const auto path = find_profile(origin->second);
+            if (!path) {
+                return path.error();
+            }
+            if (!path->empty()) {
+                if (auto activated = activate(*path); !activated) {
+                    return activated;
+                }
+            }
+        }
+        if (auto deleted = delete_profile(settings_); !deleted) {
+            return deleted;
+        }
+        const auto settled = settle(events, goal);
+        if (!settled) {
+            return settled.error();
+        }
+        if (!*settled) {
+            return problem{"NetworkManager did not take the change to " + quoted(on_.name) +
+                           " off the interface."};
+        }
+        return {};
+    }
+
+    // On DHCP already: a profile of netsh's own that the user left for theirs by hand would come
+    // back at NM's next activation, so it goes.
+    result<> without_own_profile_left() const {
+        if (!own()) {
+            const auto path = find_profile(own_uuid_);
+            if (!path) {
+                return path.error();
+            }
+            if (!path->empty()) {
+                return delete_profile(*path);
+            }
+        }
+        return problem{dhcp_already_enabled};
     }
 
     // An NM without the fallback gives a link-local address always or never, and one given
@@ -299,9 +537,7 @@ private:
             if (!now) {
                 return now.error();
             }
-            if (std::any_of(now->begin(), now->end(), [](const auto &address) {
-                    return address.lifetime != lifetime_forever;
-                })) {
+            if (leased(*now)) {
                 return {};
             }
             std::this_thread::sleep_for(100ms);
@@ -351,8 +587,10 @@ private:
     const bus_connection &bus_;
     const target &on_;
     std::string device_;   ///< NM's object path of the device
-    std::string settings_; ///< the active profile's object path
+    std::string settings_; ///< the profile's object path
     std::string uuid_;     ///< and its UUID
+    bool active_;          ///< whether that profile is active on the device
+    std::string own_uuid_; ///< the UUID of netsh's own profile for the interface
 };
 
 } // namespace

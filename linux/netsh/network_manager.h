@@ -7,11 +7,13 @@
 
 namespace netsh {
 
-/// Where NetworkManager manages an interface with an active profile of its own.
+/// Where NetworkManager manages an interface with a profile of its own: the one active on it,
+/// or, where none is (NM gave up on its DHCP), the one NM would activate next.
 struct nm_device {
     std::string device;   ///< NM's object path of the device
-    std::string settings; ///< the active profile's object path
+    std::string settings; ///< the profile's object path
     std::string uuid;     ///< and its UUID
+    bool active = true;   ///< whether the profile is active (or activating) on the device
 };
 
 /// NetworkManager as the interface's backend: it carries the commands out through NM's D-Bus

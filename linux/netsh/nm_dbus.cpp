@@ -12,13 +12,13 @@ result<message_ptr> read_settings(const bus_connection &bus, const std::string &
 }
 
 result<> write_settings(const bus_connection &bus, const std::string &path, const target &on,
-                        sd_bus_message *settings, const ipv4_profile &profile,
-                        std::uint32_t flags) {
+                        sd_bus_message *settings, const ipv4_profile &profile, std::uint32_t flags,
+                        const own_profile *as_copy) {
     auto call = bus.method(nm_name, path.c_str(), settings_interface, "Update2");
     if (!call) {
         return call.error();
     }
-    if (auto built = append_connection(call->get(), settings, profile); !built) {
+    if (auto built = append_connection(call->get(), settings, profile, as_copy); !built) {
         return built;
     }
     if (const int code = sd->message_append(call->get(), "ua{sv}", flags, 0); code < 0) {

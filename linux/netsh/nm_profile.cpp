@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <sstream>
 
 namespace netsh {
@@ -209,69 +210,32 @@ bool same_profile(const ipv4_profile &a, const ipv4_profile &b) {
            same_addresses(a.addresses, b.addresses);
 }
 
-ipv4_profile without_change_in_memory(const ipv4_profile &before, const ipv4_profile &in_memory,
-                                      const ipv4_profile &saved) {
-    ipv4_profile disk = saved;
-    const auto undo = [](auto &value, const auto &was, const auto &memory, const auto &now) {
-        if (now == memory) {
-            value = was;
+std::string own_profile_uuid(std::string_view interface_name) {
+    // Two FNV-1a hashes of the name, made into a version 8 (vendor-defined) UUID.
+    const auto hash = [&](std::uint64_t basis) {
+        for (const char c : interface_name) {
+            basis = (basis ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
         }
+        return basis;
     };
-    undo(disk.method, before.method, in_memory.method, saved.method);
-    undo(disk.dhcp_timeout, before.dhcp_timeout, in_memory.dhcp_timeout, saved.dhcp_timeout);
-    undo(disk.gateway, before.gateway, in_memory.gateway, saved.gateway);
-    undo(disk.link_local, before.link_local, in_memory.link_local, saved.link_local);
-    // Addresses go one by one: the saving program's own additions and removals are kept, even
-    // beside addresses netsh added (as when a user saves one of them for good after taking it
-    // back with netsh).
-    const auto lacks = [](const std::vector<address_entry> &list, const address_entry &entry) {
-        return std::none_of(list.begin(), list.end(), [&](const auto &other) {
-            return other.address == entry.address && other.prefix_length == entry.prefix_length;
-        });
-    };
-    disk.addresses.clear();
-    for (const auto &entry : before.addresses) {
-        if (lacks(in_memory.addresses, entry) || !lacks(saved.addresses, entry)) {
-            disk.addresses.push_back(entry);
-        }
-    }
-    for (const auto &entry : saved.addresses) {
-        if (lacks(in_memory.addresses, entry) && lacks(disk.addresses, entry)) {
-            disk.addresses.push_back(entry);
-        }
-    }
-    // User data goes key by key: other programs keep theirs there too.
-    std::map<std::string, std::string> keys = before.user_data;
-    keys.insert(in_memory.user_data.begin(), in_memory.user_data.end());
-    keys.insert(saved.user_data.begin(), saved.user_data.end());
-    for (const auto &entry : keys) {
-        const std::string &key = entry.first;
-        const auto value = [&key](const ipv4_profile &p) {
-            const auto found = p.user_data.find(key);
-            return found == p.user_data.end() ? std::optional<std::string>() : found->second;
-        };
-        std::optional<std::string> kept = value(saved);
-        undo(kept, value(before), value(in_memory), value(saved));
-        if (kept) {
-            disk.user_data[key] = *kept;
-        } else {
-            disk.user_data.erase(key);
-        }
-    }
-    return disk;
+    const std::uint64_t high = hash(0xcbf29ce484222325ULL);
+    const std::uint64_t low = hash(0x6d61726f6e657473ULL);
+    const std::uint64_t first = (high & ~0xf000ULL) | 0x8000ULL;
+    const std::uint64_t second = (low & ~(0x3ULL << 62)) | (0x2ULL << 62);
+    char text[37];
+    std::snprintf(text, sizeof text, "%08llx-%04llx-%04llx-%04llx-%012llx",
+                  static_cast<unsigned long long>(first >> 32),
+                  static_cast<unsigned long long>((first >> 16) & 0xffff),
+                  static_cast<unsigned long long>(first & 0xffff),
+                  static_cast<unsigned long long>(second >> 48),
+                  static_cast<unsigned long long>(second & 0xffffffffffffULL));
+    return text;
 }
 
-ipv4_profile with_original(const ipv4_profile &profile, const ipv4_profile &original) {
-    ipv4_profile recorded = original;
-    forget_original(recorded);
-    remember_original(recorded);
-    ipv4_profile changed = profile;
-    forget_original(changed);
-    for (const char *key : record_keys) {
-        changed.user_data[key] = recorded.user_data[key];
-    }
-    forget_original_when_back(changed);
-    return changed;
+own_profile own_profile_from(std::string_view interface_name, const std::string &origin_uuid,
+                             const std::string &origin_id, const std::string &origin_stable_id) {
+    return {own_profile_uuid(interface_name), origin_id + " (Maro AP Configurator)",
+            std::string(interface_name), origin_stable_id.empty() ? origin_uuid : origin_stable_id};
 }
 
 bool knows_link_local_fallback(std::string_view version) {

@@ -23,6 +23,30 @@ struct ipv4_profile {
     std::optional<std::int32_t> link_local;       ///< ipv4.link-local; nullopt: NM's default
 };
 
+/// The profile that carries netsh's change for one interface: a copy of the user's profile, in
+/// NetworkManager's memory only, bound to the interface and preferred to every other profile
+/// for it. Its user data name the user's profile it was made from (origin_key).
+struct own_profile {
+    std::string uuid; ///< own_profile_uuid of the interface
+    std::string id;
+    std::string interface_name;
+    std::string stable_id; ///< the user's profile's, so that NM's identities on the link stay
+};
+
+/// The user data key of the UUID of the user's profile that netsh's own was made from.
+inline constexpr const char *origin_key = "maro-netsh.origin";
+
+/// NetworkManager's highest autoconnect priority, which netsh's own profile takes.
+constexpr std::int32_t own_profile_autoconnect_priority = 999;
+
+/// The UUID of netsh's own profile for the interface of that (kernel) name: the same on every
+/// run, so that netsh finds it again without a record.
+std::string own_profile_uuid(std::string_view interface_name);
+
+/// netsh's own profile for the interface, made from the user's profile of that identity.
+own_profile own_profile_from(std::string_view interface_name, const std::string &origin_uuid,
+                             const std::string &origin_id, const std::string &origin_stable_id);
+
 /// NetworkManager's value of ipv4.dhcp-timeout for "never give up".
 constexpr std::int32_t dhcp_timeout_infinity = 2147483647;
 
@@ -58,16 +82,6 @@ std::optional<ipv4_profile> original_profile(const ipv4_profile &profile);
 bool holds_address(const ipv4_profile &profile, ipv4_address address);
 
 bool same_profile(const ipv4_profile &a, const ipv4_profile &b);
-
-/// What a profile that another program saved while it held netsh's in-memory change is to
-/// hold on disk: each value the saving program left as it was in memory is what it was before
-/// netsh changed the profile, each value it changed itself is as it saved it.
-ipv4_profile without_change_in_memory(const ipv4_profile &before, const ipv4_profile &in_memory,
-                                      const ipv4_profile &saved);
-
-/// The profile with netsh's record saying that it was original before netsh changed it (as
-/// when another program has saved it so), and without a record when it is that now.
-ipv4_profile with_original(const ipv4_profile &profile, const ipv4_profile &original);
 
 /// The addresses of a blank-separated list such as NM's DHCP option "domain_name_servers";
 /// entries that do not parse are left out.

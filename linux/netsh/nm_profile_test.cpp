@@ -3,6 +3,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <regex>
+#include <set>
 
 namespace netsh {
 namespace {
@@ -187,69 +189,27 @@ TEST(ProfileGateway, GoesWithTheLastAddressAndStaysWithOthers) {
     EXPECT_EQ(back_to_dhcp(with_address_added(extra, {static_250, 24}))->gateway, "10.0.0.1");
 }
 
-// Another program saved the profile while netsh's change was in memory; what goes to disk.
-TEST(SavedProfile, TakesBackNetshsChangeAndKeepsTheSavingProgramsOwn) {
-    ipv4_profile before = profile("auto", {{own_10, 8}}, 30);
-    before.user_data["org.example.key"] = "kept";
-    const ipv4_profile in_memory = with_address_added(before, {static_250, 24});
-    ipv4_profile own_address = in_memory;
-    own_address.addresses = {{static_251, 24}};
-    ipv4_profile own_timeout_and_key = in_memory;
-    own_timeout_and_key.dhcp_timeout = 60;
-    own_timeout_and_key.user_data["org.example.key"] = "changed";
-    own_timeout_and_key.user_data["org.example.new"] = "added";
-    ipv4_profile changed_key = before;
-    changed_key.dhcp_timeout = 60;
-    changed_key.user_data["org.example.key"] = "changed";
-    changed_key.user_data["org.example.new"] = "added";
-    ipv4_profile static_before = profile("manual", {{own_10, 8}});
-    static_before.gateway = "10.0.0.1";
-    ipv4_profile static_in_memory = *back_to_dhcp(static_before);
-    static_in_memory.link_local = link_local_enabled;
-    static_in_memory.dhcp_timeout = dhcp_timeout_infinity;
-    struct saved_case {
-        const char *name;
-        ipv4_profile before;
-        ipv4_profile in_memory;
-        ipv4_profile saved;
-        ipv4_profile disk;
-    };
-    ipv4_profile own_address_disk = before;
-    own_address_disk.addresses = {{static_251, 24}};
-    // netsh added .250 and .251 and took .250 back; the user saved .250 for good.
-    const ipv4_profile dhcp_before = profile("auto", {}, 30);
-    const ipv4_profile one_left = *with_address_removed(
-        with_address_added(with_address_added(dhcp_before, {static_250, 24}), {static_251, 24}),
-        static_250);
-    ipv4_profile saved_for_good = one_left;
-    saved_for_good.addresses.push_back({static_250, 24});
-    const ipv4_profile for_good_disk = profile("auto", {{static_250, 24}}, 30);
-    for (const auto &c : std::vector<saved_case>{
-             {"saved_as_it_was_in_memory", before, in_memory, in_memory, before},
-             {"with_its_own_addresses", before, in_memory, own_address, own_address_disk},
-             {"with_its_own_timeout_and_user_data", before, in_memory, own_timeout_and_key,
-              changed_key},
-             {"after_dhcp_on_a_static_profile", static_before, static_in_memory, static_in_memory,
-              static_before},
-             {"with_an_address_for_good_beside_netshs", dhcp_before, one_left, saved_for_good,
-              for_good_disk}}) {
-        EXPECT_TRUE(same_profile(without_change_in_memory(c.before, c.in_memory, c.saved), c.disk))
-            << c.name;
+// netsh finds its own profile for an interface again by the UUID its name gives: the same on
+// every run, another for every other name, and one that NetworkManager takes.
+TEST(OwnProfile, HasOneUuidPerInterfaceName) {
+    const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::set<std::string> seen;
+    for (const char *name : {"pc0", "pc1", "eth0", "enp0s31f6", "wlp2s0", "a", ""}) {
+        const std::string made = own_profile_uuid(name);
+        EXPECT_TRUE(std::regex_match(made, uuid)) << made;
+        EXPECT_EQ(own_profile_uuid(name), made);
+        EXPECT_TRUE(seen.insert(made).second) << name;
     }
-}
-
-// Once another program has saved the profile, netsh's change goes back to what is on disk.
-TEST(SavedProfile, BecomesWhatNetshsChangeGoesBackTo) {
-    const ipv4_profile in_memory = with_address_added(profile("auto", {}, 30), {static_251, 24});
-    const ipv4_profile disk = profile("auto", {{static_250, 24}}, 30);
-    const ipv4_profile kept = with_original(in_memory, disk);
-    ASSERT_TRUE(original_profile(kept).has_value());
-    EXPECT_TRUE(same_profile(*original_profile(kept), disk));
-    EXPECT_EQ(kept.addresses.size(), 1u);
-    const auto back = back_to_dhcp(kept);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_TRUE(same_profile(*back, disk));
-    EXPECT_TRUE(same_profile(with_original(disk, disk), disk));
+    const own_profile copy =
+        own_profile_from("pc0", "c1340d00-08c8-4e92-861b-53f396e1989d", "Wired pc0", "");
+    EXPECT_EQ(copy.uuid, own_profile_uuid("pc0"));
+    EXPECT_EQ(copy.interface_name, "pc0");
+    EXPECT_EQ(copy.stable_id, "c1340d00-08c8-4e92-861b-53f396e1989d");
+    EXPECT_NE(copy.id, "Wired pc0");
+    EXPECT_EQ(own_profile_from("pc0", "c1340d00-08c8-4e92-861b-53f396e1989d", "Wired pc0",
+                               "kept-${CONNECTION}")
+                  .stable_id,
+              "kept-${CONNECTION}");
 }
 
 TEST(LinkLocalFallback, KnownFromItsVersionOn) {

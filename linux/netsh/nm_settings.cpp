@@ -2,9 +2,6 @@
 
 #include "sd_bus.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -169,6 +166,32 @@ ipv4_profile walk_profile(sd_bus_message *message) {
     return profile;
 }
 
+profile_identity walk_identity(sd_bus_message *message) {
+    profile_identity identity;
+    walk_dictionary(message, "sa{sv}", [&](std::string_view setting) {
+        if (setting != "connection") {
+            skip(message, "a{sv}");
+            return;
+        }
+        walk_dictionary(message, "sv", [&](std::string_view name) {
+            const char *text = nullptr;
+            if (name == "uuid" || name == "id" || name == "stable-id") {
+                read(message, "v", "s", &text);
+                (name == "uuid" ? identity.uuid
+                 : name == "id" ? identity.id
+                                : identity.stable_id) = text;
+            } else if (name == "autoconnect-priority") {
+                read(message, "v", "i", &identity.autoconnect_priority);
+            } else if (name == "timestamp") {
+                read(message, "v", "t", &identity.timestamp);
+            } else {
+                skip(message, "v");
+            }
+        });
+    });
+    return identity;
+}
+
 void build(int result) {
     checked(result, "build NetworkManager's settings");
 }
@@ -251,7 +274,39 @@ void append_ipv4(sd_bus_message *out, sd_bus_message *own, const ipv4_profile &p
     build(sd->message_close_container(out));
 }
 
-void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_profile &profile) {
+// connection keys that a copy gets anew; the timestamp and read-only state are the user's
+// profile's alone.
+bool is_copy_key(std::string_view key) {
+    return key == "uuid" || key == "id" || key == "interface-name" || key == "autoconnect" ||
+           key == "autoconnect-priority" || key == "multi-connect" || key == "stable-id" ||
+           key == "timestamp" || key == "read-only";
+}
+
+/// The connection setting of netsh's own profile, from own, which stands at the user's one.
+void append_copy_identity(sd_bus_message *out, sd_bus_message *own, const own_profile &copy) {
+    build(sd->message_open_container(out, 'e', "sa{sv}"));
+    build(sd->message_append(out, "s", "connection"));
+    build(sd->message_open_container(out, 'a', "{sv}"));
+    walk_dictionary(own, "sv", [&](const char *key) {
+        if (is_copy_key(key)) {
+            skip(own, "v");
+        } else {
+            copy_entry(out, own, "sv", key);
+        }
+    });
+    build(sd->message_append(out, "{sv}", "uuid", "s", copy.uuid.c_str()));
+    build(sd->message_append(out, "{sv}", "id", "s", copy.id.c_str()));
+    build(sd->message_append(out, "{sv}", "interface-name", "s", copy.interface_name.c_str()));
+    build(sd->message_append(out, "{sv}", "stable-id", "s", copy.stable_id.c_str()));
+    build(sd->message_append(out, "{sv}", "autoconnect", "b", 1));
+    build(sd->message_append(out, "{sv}", "autoconnect-priority", "i",
+                             own_profile_autoconnect_priority));
+    build(sd->message_close_container(out));
+    build(sd->message_close_container(out));
+}
+
+void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_profile &profile,
+                     const own_profile *as_copy) {
     checked(sd->message_rewind(settings, 1), reading);
     bool wrote_ipv4 = false;
     build(sd->message_open_container(out, 'a', "{sa{sv}}"));
@@ -259,6 +314,8 @@ void walk_connection(sd_bus_message *out, sd_bus_message *settings, const ipv4_p
         const std::string_view name = setting;
         if (name == "user") {
             skip(settings, "a{sv}");
+        } else if (name == "connection" && as_copy != nullptr) {
+            append_copy_identity(out, settings, *as_copy);
         } else if (name == "ipv4") {
             append_ipv4(out, settings, profile);
             wrote_ipv4 = true;
@@ -298,35 +355,25 @@ std::map<std::string, std::string> walk_dhcp_options(sd_bus_message *options) {
     return texts;
 }
 
-// The connection's whole body as sd-bus prints it, read from its start.
-std::string body_text(sd_bus_message *connection) {
-    char *text = nullptr;
-    std::size_t size = 0;
-    FILE *stream = ::open_memstream(&text, &size);
-    if (stream == nullptr) {
-        checked(-errno, reading);
-    }
-    const int dumped = sd->message_dump(connection, stream, 0);
-    std::fclose(stream);
-    std::string body(text, size);
-    std::free(text);
-    checked(dumped, reading);
-    return body;
-}
-
 } // namespace
 
-result<bool> same_connection(sd_bus_message *one, sd_bus_message *other) {
-    return caught([&] { return body_text(one) == body_text(other); });
+result<ipv4_profile> read_profile(sd_bus_message *connection) {
+    return caught([&] {
+        checked(sd->message_rewind(connection, 1), reading);
+        return walk_profile(connection);
+    });
 }
 
-result<ipv4_profile> read_profile(sd_bus_message *connection) {
-    return caught([&] { return walk_profile(connection); });
+result<profile_identity> read_identity(sd_bus_message *connection) {
+    return caught([&] {
+        checked(sd->message_rewind(connection, 1), reading);
+        return walk_identity(connection);
+    });
 }
 
 result<> append_connection(sd_bus_message *out, sd_bus_message *settings,
-                           const ipv4_profile &profile) {
-    return caught([&] { walk_connection(out, settings, profile); });
+                           const ipv4_profile &profile, const own_profile *as_copy) {
+    return caught([&] { walk_connection(out, settings, profile, as_copy); });
 }
 
 result<std::map<std::string, std::string>> read_dhcp_options(sd_bus_message *options) {

@@ -2,6 +2,9 @@
 
 #include "text.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace netsh {
 
 namespace {
@@ -34,7 +37,51 @@ void add_parameter(std::string &text, std::string_view label, const std::string 
     text += line + ": " + value + "\n";
 }
 
+// A lifetime as Windows writes it: "infinite", or days, hours, minutes and seconds from the
+// first that is not zero, as in "6d23h57m58s" or "23h49m3s".
+std::string lifetime_text(std::uint32_t seconds) {
+    if (seconds == lifetime_forever) {
+        return "infinite";
+    }
+    const std::uint32_t parts[] = {seconds / 86400, seconds / 3600 % 24, seconds / 60 % 60,
+                                   seconds % 60};
+    constexpr char units[] = {'d', 'h', 'm', 's'};
+    std::string text;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!text.empty() || parts[i] != 0 || i == 3) {
+            text += std::to_string(parts[i]) + units[i];
+        }
+    }
+    return text;
+}
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size()), ' ');
+    return text;
+}
+
+std::string right_aligned(const std::string &text, std::size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+constexpr std::string_view origin_words[] = {"Dhcp", "Manual", "Other"};
+
 } // namespace
+
+std::string format_address_table(const std::string &interface_name, int index,
+                                 const std::vector<typed_address> &addresses) {
+    std::string text = "\nInterface " + std::to_string(index) + ": " + interface_name + "\n\n";
+    text += "Addr Type  DAD State   Valid Life Pref. Life Address\n";
+    text += "---------  ----------- ---------- ---------- ------------------------\n";
+    for (const auto &entry : addresses) {
+        text += padded(std::string(origin_words[static_cast<std::size_t>(entry.origin)]), 11) +
+                padded(entry.preferred_seconds == 0 ? "Deprecated" : "Preferred", 11) +
+                right_aligned(lifetime_text(entry.valid_seconds), 11) + ' ' +
+                right_aligned(lifetime_text(entry.preferred_seconds), 10) + ' ' +
+                format_ipv4(entry.address) + "\n";
+    }
+    return text + "\n";
+}
 
 std::string format_parameters(const interface_parameters &parameters) {
     std::string text = "\nInterface " + parameters.interface_name + " Parameters\n";

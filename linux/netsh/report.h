@@ -25,6 +25,23 @@ struct interface_report {
 /// The report in netsh's layout: a heading line, then indented "Label:  value" lines.
 std::string format_report(const interface_report &report);
 
+/// Where an address came from, as Windows' "show ipaddresses" types it.
+enum class address_origin { dhcp, manual, other };
+
+/// One row of "show ipaddresses".
+struct typed_address {
+    ipv4_address address = 0;
+    address_origin origin = address_origin::manual;
+    std::uint32_t valid_seconds = lifetime_forever;
+    std::uint32_t preferred_seconds = lifetime_forever;
+};
+
+/// The interface's addresses in the layout of Windows' "show ipaddresses": an empty line, an
+/// "Interface INDEX: NAME" heading, an empty line, the table's heading and its dashes, one row
+/// an address, an empty line.
+std::string format_address_table(const std::string &interface_name, int index,
+                                 const std::vector<typed_address> &addresses);
+
 /// What "show interface" tells about one interface: only what Linux knows in Windows' terms.
 struct interface_parameters {
     std::string interface_name;

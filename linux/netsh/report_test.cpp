@@ -123,5 +123,26 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\n"}),
     [](const auto &info) { return info.param.name; });
 
+// Captures of Windows' "show ipaddresses" put each column's first letter where its heading's
+// is, the lifetimes flush right under theirs.
+TEST(FormatAddressTable, UsesWindowsColumns) {
+    const std::vector<typed_address> addresses = {
+        {0xc0a8bc78, address_origin::dhcp, 6 * 86400 + 23 * 3600 + 57 * 60 + 58,
+         23 * 3600 + 49 * 60 + 3},
+        {0xc0a8bcfa, address_origin::manual, lifetime_forever, lifetime_forever},
+        {0xa9fe0102, address_origin::other, 300, 0},
+        {0x0a000001, address_origin::dhcp, 59, 59},
+    };
+    EXPECT_EQ(format_address_table("pc0", 7, addresses),
+              "\nInterface 7: pc0\n\n"
+              "Addr Type  DAD State   Valid Life Pref. Life Address\n"
+              "---------  ----------- ---------- ---------- ------------------------\n"
+              "Dhcp       Preferred  6d23h57m58s   23h49m3s 192.168.188.120\n"
+              "Manual     Preferred     infinite   infinite 192.168.188.250\n"
+              "Other      Deprecated        5m0s         0s 169.254.1.2\n"
+              "Dhcp       Preferred          59s        59s 10.0.0.1\n"
+              "\n");
+}
+
 } // namespace
 } // namespace netsh

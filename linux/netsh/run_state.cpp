@@ -33,8 +33,6 @@ constexpr const char *lease_name = "lease";
 constexpr const char *lock_name = "client.lock";
 constexpr const char *coexistence_name = "coexistence";
 // The watch locks, one per profile: watch-UUID.lock (earlier versions had one watch.lock).
-constexpr std::string_view watch_lock_stem = "watch";
-constexpr std::string_view watch_lock_suffix = ".lock";
 // Every change holds the lock for milliseconds; a longer wait means something is wrong.
 constexpr auto lock_wait = std::chrono::seconds(10);
 constexpr auto lock_retry = std::chrono::milliseconds(20);
@@ -308,21 +306,6 @@ result<unique_fd> interface_state::lock() const {
     }
 }
 
-std::optional<unique_fd> interface_state::watch_lock(std::string_view uuid) const {
-    if (uuid.empty() ||
-        uuid.find_first_not_of("0123456789abcdefABCDEF-") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string name =
-        std::string(watch_lock_stem) + "-" + std::string(uuid) + std::string(watch_lock_suffix);
-    const std::string path = in(directory_, name.c_str());
-    unique_fd held(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!held.valid() || flock(held.get(), LOCK_EX | LOCK_NB) != 0 || !still_at(held.get(), path)) {
-        return std::nullopt;
-    }
-    return held;
-}
-
 std::optional<lease> interface_state::recorded_lease() const {
     std::ifstream file(in(directory_, lease_name));
     if (!file) {
@@ -420,27 +403,12 @@ void interface_state::sweep_others() const {
         // anything there between the look and the removal; a run waiting for it finds its file
         // gone and makes the directory again (lock()).
         const unique_fd change_lock = open_lock(lock_name);
-        std::vector<std::string> watch_locks;
-        if (const std::unique_ptr<DIR, int (*)(DIR *)> directory(opendir(other.directory_.c_str()),
-                                                                 closedir);
-            directory) {
-            while (const dirent *entry = readdir(directory.get())) {
-                const std::string_view file = entry->d_name;
-                if (file.starts_with(watch_lock_stem) && file.ends_with(watch_lock_suffix)) {
-                    watch_locks.emplace_back(file);
-                }
-            }
-        }
-        if (held(change_lock) ||
-            std::any_of(watch_locks.begin(), watch_locks.end(),
-                        [&](const std::string &lock) { return held(open_lock(lock.c_str())); }) ||
-            other.client_running() || other.coexistence_may_outlive(own[1], parts[1], parts[2])) {
+        if (held(change_lock) || other.client_running() ||
+            other.coexistence_may_outlive(own[1], parts[1], parts[2])) {
             continue;
         }
-        std::vector<std::string> files{client_name, lease_name, lock_name, coexistence_name};
-        files.insert(files.end(), watch_locks.begin(), watch_locks.end());
-        for (const auto &file : files) {
-            const std::string path = in(other.directory_, file.c_str());
+        for (const char *file : {client_name, lease_name, lock_name, coexistence_name}) {
+            const std::string path = in(other.directory_, file);
             unlink(path.c_str());
             unlink((path + ".new").c_str());
         }

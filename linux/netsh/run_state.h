@@ -33,10 +33,6 @@ public:
     /// is held for as long as the descriptor returned stays open.
     result<unique_fd> lock() const;
 
-    /// The lock of the one process that watches over the NetworkManager profile of that UUID
-    /// (hex digits and dashes, as NM makes them); nullopt when another process holds it.
-    std::optional<unique_fd> watch_lock(std::string_view uuid) const;
-
     std::optional<lease> recorded_lease() const;
     result<> record_lease(const lease &granted) const;
     void forget_lease() const;

@@ -100,7 +100,6 @@ bool load_sd_bus() {
             bind(library, "sd_bus_message_append", f.message_append) &&
             bind(library, "sd_bus_message_close_container", f.message_close_container) &&
             bind(library, "sd_bus_message_copy", f.message_copy) &&
-            bind(library, "sd_bus_message_dump", f.message_dump) &&
             bind(library, "sd_bus_message_enter_container", f.message_enter_container) &&
             bind(library, "sd_bus_message_exit_container", f.message_exit_container) &&
             bind(library, "sd_bus_message_get_member", f.message_get_member) &&

@@ -20,7 +20,6 @@ struct sd_bus_functions {
     decltype(&sd_bus_message_append) message_append = nullptr;
     decltype(&sd_bus_message_close_container) message_close_container = nullptr;
     decltype(&sd_bus_message_copy) message_copy = nullptr;
-    decltype(&sd_bus_message_dump) message_dump = nullptr;
     decltype(&sd_bus_message_enter_container) message_enter_container = nullptr;
     decltype(&sd_bus_message_exit_container) message_exit_container = nullptr;
     decltype(&sd_bus_message_get_member) message_get_member = nullptr;

@@ -6,8 +6,8 @@
 #include "translations.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,10 +22,11 @@ namespace e2e {
 
 namespace {
 
-// Connect to AP reports within the check's limit and the search's budget, 3.5 s; the rest is
-// room for a slow or loaded machine (two cores under Wine), still far below a search that
-// would not keep to its budget.
-constexpr qint64 REPORT_LIMIT_MS = 6000;
+// How long a step waits at most for what the window is to show: far beyond what any step takes,
+// so that only a fault, never a busy machine, runs it out. A search that would not keep to its
+// budget never reports, and runs it out too; how fast Connect to AP reports is measured by
+// scripts/bench.
+constexpr int EVENT_BOUND_S = 60;
 
 const QString LEASE = QStringLiteral(R"(192\.168\.188\.1(?:[0-4][0-9]|50))");
 
@@ -36,6 +37,11 @@ bool matches(const QString &pattern, const QString &text) {
 // Waits, keeping the event loop going, until condition holds or the time is up.
 bool waitFor(const std::function<bool()> &condition, int seconds) {
     return QTest::qWaitFor(condition, seconds * 1000);
+}
+
+// A caption whose field is valid keeps the palette's own text colour.
+QColor textColour() {
+    return QApplication::palette().color(QPalette::WindowText);
 }
 
 QByteArray readAll(const QString &path) {
@@ -50,7 +56,7 @@ Window::Window()
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     // The DHCP marks come with the probes' answers, after the first paint.
-    EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, 30));
+    EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, EVENT_BOUND_S));
 }
 
 template <typename T> T *Window::find(const char *name) const {
@@ -62,7 +68,7 @@ template <typename T> T *Window::find(const char *name) const {
 // Clicks and waits until netsh, and the refresh after it, are done.
 void Window::click(const char *button) const {
     QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
-    EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, 60)) << button;
+    EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, EVENT_BOUND_S)) << button;
 }
 
 void Window::typeAndEnter(const char *field, const QString &text) const {
@@ -73,7 +79,7 @@ void Window::typeAndEnter(const char *field, const QString &text) const {
         QTest::keyClick(window_->focusWidget(), c.toLatin1());
     }
     QTest::keyClick(window_->focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, 60)) << field;
+    EXPECT_TRUE(waitFor([this] { return !window_->isBusy(); }, EVENT_BOUND_S)) << field;
 }
 
 QString Window::entry() const {
@@ -147,7 +153,7 @@ void runTypicalRequest(const World &world) {
             const QStringList addresses = netconfig::getIpAddresses(host, name).first;
             return !addresses.isEmpty() && !addresses.front().startsWith("169.254.");
         },
-        30));
+        EVENT_BOUND_S));
     expectOwnClient();
     const QString lease = netconfig::getIpAddresses(host, name).first.first();
     const std::string leaseWithPrefix = lease.toStdString() + "/24";
@@ -162,8 +168,8 @@ void runTypicalRequest(const World &world) {
     // 2. Add IP with the defaults: the static address joins the lease, and the interface stays
     // on DHCP with coexistence on.
     window.click("addButton");
-    EXPECT_EQ(window.colour("localIpLabel"), QColor(Qt::black));
-    EXPECT_EQ(window.colour("localMaskLabel"), QColor(Qt::black));
+    EXPECT_EQ(window.colour("localIpLabel"), textColour());
+    EXPECT_EQ(window.colour("localMaskLabel"), textColour());
     EXPECT_TRUE(window.entry().contains(" 192.168.188.250 ")) << window.entry().toStdString();
     EXPECT_TRUE(window.entry().contains(" " + lease + " ")) << window.entry().toStdString();
     EXPECT_TRUE(window.entry().endsWith(netconfig::DHCP_MARK)) << window.entry().toStdString();
@@ -174,13 +180,14 @@ void runTypicalRequest(const World &world) {
 
     // 3. Connect to AP: the browser is handed the page and fetches it from the access point.
     window.click("launchButton");
-    EXPECT_EQ(window.colour("apIpLabel"), QColor(Qt::black));
+    EXPECT_EQ(window.colour("apIpLabel"), textColour());
     const QString given = QDir(world.browserHome).filePath("given");
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(given); }, 20)) << "the browser never ran";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(given); }, EVENT_BOUND_S))
+        << "the browser never ran";
     EXPECT_EQ(readAll(given), "http://192.168.188.253/");
     EXPECT_TRUE(readAll(QDir(world.browserHome).filePath("page")).contains(world.pageMarker));
     const QString reachable = "192.168.188.253 answers on " + name + ".";
-    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, 5))
+    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, EVENT_BOUND_S))
         << window.status().toStdString();
 
     // 4. The same address again: netsh refuses, nothing is lost, the user is told.
@@ -247,11 +254,11 @@ void runJobWithoutDhcpServer(const World &world, const WithoutServer &expected) 
     // 2. Connect to AP: the browser fetches the access point's page.
     window.click("launchButton");
     const QString given = QDir(world.browserHome).filePath("given");
-    EXPECT_TRUE(waitFor([&] { return readAll(given) == "http://192.168.188.253/"; }, 20))
+    EXPECT_TRUE(waitFor([&] { return readAll(given) == "http://192.168.188.253/"; }, EVENT_BOUND_S))
         << readAll(given).toStdString();
     EXPECT_TRUE(readAll(QDir(world.browserHome).filePath("page")).contains(world.pageMarker));
     const QString reachable = maro::translated(maro::STATUS_REACH_OK).arg("192.168.188.253", name);
-    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, 5))
+    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, EVENT_BOUND_S))
         << window.status().toStdString();
 
     // 3. Delete IP of the added address: the interface is as it was found, even where that
@@ -286,19 +293,22 @@ void followChangesFromOutside(const World &world) {
     const QString before = window.status();
 
     world.changeFromOutside({"address", "add", "10.88.0.5/24", "dev", name});
-    EXPECT_TRUE(waitFor([&] { return window.entryOf(name).contains(" 10.88.0.5 "); }, 2))
+    EXPECT_TRUE(
+        waitFor([&] { return window.entryOf(name).contains(" 10.88.0.5 "); }, EVENT_BOUND_S))
         << window.entryOf(name).toStdString();
     world.changeFromOutside({"link", "set", name, "down"});
-    EXPECT_TRUE(waitFor([&] { return !window.entryEnabled(name); }, 2)) << "still enabled";
+    EXPECT_TRUE(waitFor([&] { return !window.entryEnabled(name); }, EVENT_BOUND_S))
+        << "still enabled";
     world.changeFromOutside({"link", "set", name, "up"});
-    EXPECT_TRUE(waitFor([&] { return window.entryEnabled(name); }, 2)) << "still disabled";
+    EXPECT_TRUE(waitFor([&] { return window.entryEnabled(name); }, EVENT_BOUND_S))
+        << "still disabled";
     EXPECT_EQ(window.status(), before) << "a refresh after a change is silent";
 
     // netsh returns with the link-local address the system gives while DHCP is under way.
     window.click("dhcpButton");
     EXPECT_TRUE(waitFor(
         [&] { return matches(name + " \\( " + LEASE + " \\)  \\[DHCP\\] ", window.entryOf(name)); },
-        30))
+        EVENT_BOUND_S))
         << window.entryOf(name).toStdString();
 }
 
@@ -328,12 +338,9 @@ void addThroughNetsh(const World &world, const QString &interfaceName, const QSt
 void followTheFind(const World &world, const QString &found, const QString &localAddress,
                    const QString &status, const QString &shot) {
     const Window window;
-    QElapsedTimer clicked;
-    clicked.start();
     window.click("launchButton");
-    ASSERT_TRUE(waitFor([&] { return window.status() == status; }, 10))
+    ASSERT_TRUE(waitFor([&] { return window.status() == status; }, EVENT_BOUND_S))
         << window.status().toStdString();
-    EXPECT_LE(clicked.elapsed(), REPORT_LIMIT_MS);
     EXPECT_EQ(window.dottedFields("apIpEntry_"), found);
     if (const QByteArray shots = qgetenv("MARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
         const QString file = QDir(QString::fromLocal8Bit(shots)).filePath(shot + ".png");
@@ -350,23 +357,21 @@ void followTheFind(const World &world, const QString &found, const QString &loca
     window.click("launchButton");
     const QString given = QDir(world.browserHome).filePath("given");
     const QByteArray url = "http://" + found.toLatin1() + "/";
-    ASSERT_TRUE(waitFor([&] { return readAll(given) == url; }, 20)) << readAll(given).toStdString();
+    ASSERT_TRUE(waitFor([&] { return readAll(given) == url; }, EVENT_BOUND_S))
+        << readAll(given).toStdString();
     EXPECT_TRUE(readAll(QDir(world.browserHome).filePath("page")).contains(world.pageMarker));
     const QString reachable = found + " answers on " + world.interfaceName + ".";
-    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, 5))
+    EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, EVENT_BOUND_S))
         << window.status().toStdString();
 }
 
 void connectWhereNothingAnswers(const World &world) {
     const Window window;
-    QElapsedTimer clicked;
-    clicked.start();
     window.click("launchButton");
     const QString nothing = "Nothing answers at 192.168.188.253 on " + world.interfaceName +
                             ": is the access point on and plugged in?";
-    EXPECT_TRUE(waitFor([&] { return window.status() == nothing; }, 10))
+    EXPECT_TRUE(waitFor([&] { return window.status() == nothing; }, EVENT_BOUND_S))
         << window.status().toStdString();
-    EXPECT_LE(clicked.elapsed(), REPORT_LIMIT_MS) << "the search of the link took too long";
 }
 
 } // namespace e2e

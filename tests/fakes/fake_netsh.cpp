@@ -66,6 +66,10 @@ QStringList showInterfaceCommand(const QString &name) {
     return {NETSH, "interface", "ipv4", "show", "interface", "interface=" + name};
 }
 
+QStringList showAddressesCommand(const QString &name) {
+    return {NETSH, "interface", "ipv4", "show", "ipaddresses", "interface=" + name};
+}
+
 QStringList setCoexistenceCommand(const QString &name, bool on) {
     return {NETSH,
             "interface",
@@ -225,12 +229,12 @@ void FakeNetsh::startCommand(const QStringList &command, QObject *context, Comma
 }
 
 hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
-    // Every form names the interface in the same place, "set interface" and "show interface"
-    // with their tag.
-    const bool interfaceForm = args.value(1) == QLatin1String("ipv4") &&
-                               args.value(3) == QLatin1String("interface") &&
-                               args.value(4).startsWith(QLatin1String("interface="));
-    const QString name = interfaceForm ? args[4].mid(10) : args.value(4);
+    // Every form names the interface in the same place, "set interface", "show interface" and
+    // "show ipaddresses" with their tag.
+    const bool tagged = args.value(1) == QLatin1String("ipv4") &&
+                        args.value(4).startsWith(QLatin1String("interface="));
+    const bool interfaceForm = tagged && args.value(3) == QLatin1String("interface");
+    const QString name = tagged ? args[4].mid(10) : args.value(4);
     FakeInterface *row = find(name);
     const auto unknown = [&] {
         return failure(QStringLiteral("There is no interface named \"%1\".").arg(name));
@@ -246,6 +250,25 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
         if (row->coexistence) {
             report += line(*row->coexistence ? "DHCP/Static IP coexistence         : enabled"
                                              : "DHCP/Static IP coexistence         : disabled");
+        }
+        return {true, report + line({})};
+    }
+    if (tagged && args.size() == 5 && args[2] == QLatin1String("show") &&
+        args[3] == QLatin1String("ipaddresses")) {
+        if (row == nullptr) {
+            return unknown();
+        }
+        QByteArray report = line({}) + line(QStringLiteral("Interface 12: %1").arg(name)) +
+                            line({}) +
+                            line("Addr Type  DAD State   Valid Life Pref. Life Address") +
+                            line("---------  ----------- ---------- ---------- "
+                                 "------------------------");
+        for (const FakeAddress &address : row->ipv4) {
+            const bool manual = !row->dhcp || row->manual.contains(address.address);
+            report +=
+                line((manual ? QStringLiteral("Manual     Preferred     infinite   infinite ")
+                             : QStringLiteral("Dhcp       Preferred    23h59m46s  23h59m46s ")) +
+                     address.address);
         }
         return {true, report + line({})};
     }
@@ -273,6 +296,7 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
         row->ipv4.append({address, args[6]});
         // A static address takes a Windows interface out of DHCP, unless coexistence is on.
         row->dhcp = row->dhcp && row->coexistence.value_or(false);
+        row->manual.append(address);
         return {true, line({})};
     }
     if (isForm(args, "delete", "address", 6)) {
@@ -284,6 +308,7 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
             return failure(
                 QStringLiteral("The address %1 is not on interface \"%2\".").arg(address, name));
         }
+        row->manual.removeAll(address);
         return {true, line({})};
     }
     if (isForm(args, "set", "address", 6) && args[5] == QLatin1String("dhcp")) {
@@ -295,6 +320,7 @@ hostshell::CommandResult FakeNetsh::answer(const QStringList &args) {
         }
         // Outside DHCP every IPv4 address is a static one.
         row->ipv4.clear();
+        row->manual.clear();
         if (row->lease) {
             row->ipv4.append(*row->lease);
         }

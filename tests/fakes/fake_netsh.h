@@ -42,6 +42,9 @@ struct FakeInterface {
     /// "DHCP/static IP coexistence": while on, an add keeps the interface on DHCP. Empty for a
     /// Windows that predates it, which refuses the setting and does not report it.
     std::optional<bool> coexistence = false;
+    /// The addresses set by hand beside the lease while on DHCP, which "show ipaddresses" types
+    /// Manual and every other one Dhcp; off DHCP, it types all of them Manual.
+    QStringList manual{};
 };
 
 /// What answers at one address of the fake world, and through which interfaces.
@@ -77,6 +80,7 @@ QStringList setDhcpCommand(const QString &name);
 QStringList showConfigCommand(const QString &name);
 QStringList showInterfaceCommand(const QString &name);
 QStringList setCoexistenceCommand(const QString &name, bool on);
+QStringList showAddressesCommand(const QString &name);
 
 /// netsh's "show config" report of one interface, as Windows lays it out (CRLF line ends).
 /// A DHCP interface has "DNS servers configured through DHCP:", a static one
@@ -120,6 +124,8 @@ public:
     ///   (or disabled): sets the row's coexistence; fails where it has none.
     /// - "netsh interface ipv4 show interface interface=NAME": a report whose last line is the
     ///   row's coexistence, where it has one.
+    /// - "netsh interface ipv4 show ipaddresses interface=NAME": Windows' table of the row's
+    ///   addresses, each typed as manual says.
     /// A failure is ok=false with a one-line message, as netsh prints it. Any other netsh
     /// command fails the same way; a program other than netsh fails as one that cannot be
     /// started, with an operating-system style message.

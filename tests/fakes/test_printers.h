@@ -27,4 +27,11 @@ inline void PrintTo(const AddressRecord &record, std::ostream *os) {
         << record.netmask.toStdString();
 }
 
+inline void PrintTo(const TypedAddress &entry, std::ostream *os) {
+    const char *origin = entry.origin == AddressOrigin::Dhcp     ? "Dhcp"
+                         : entry.origin == AddressOrigin::Manual ? "Manual"
+                                                                 : "Other";
+    *os << origin << ' ' << entry.address.toStdString();
+}
+
 } // namespace netconfig

@@ -1,5 +1,7 @@
 // The whole job on a real kernel: the window inside the rig's pc namespace, with the real
-// browser path (QDesktopServices, xdg-open, a $BROWSER script that fetches the page with curl).
+// browser path (QDesktopServices, xdg-open, a $BROWSER script that fetches the page with curl;
+// for the user who started the window, xdg-open run as that user, which finds the same script
+// as the default browser their home names).
 
 #include "e2e_flow.h"
 #include "netconfig.h"
@@ -8,14 +10,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <pwd.h>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +40,8 @@ protected:
             GTEST_SKIP() << reason;
         }
         ASSERT_TRUE(browserHome_.isValid());
+        // Started by root itself unless a test says otherwise.
+        unsetInvoker();
         prepareBrowser();
         rig_ = std::make_unique<rig::Rig>(options());
         // The window's netsh runs are children of this process: they ask the rig's bus (or
@@ -44,6 +53,12 @@ protected:
         inside_.reset();
         rig_.reset();
         qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        unsetInvoker();
+    }
+
+    static void unsetInvoker() {
+        qunsetenv("PKEXEC_UID");
+        qunsetenv("SUDO_UID");
     }
 
     // Whether a DHCP client of netsh's own runs in the rig's pc namespace.
@@ -65,6 +80,7 @@ protected:
         QFile file(script);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\n"
+                   "id -u >> \"$(dirname \"$0\")/uids\"\n"
                    "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/launches\"\n"
                    "printf '%s' \"$1\" > \"$(dirname \"$0\")/given.tmp\"\n"
                    "curl -s --max-time 10 \"$1\" > \"$(dirname \"$0\")/page.tmp\"\n"
@@ -98,8 +114,12 @@ protected:
     }
 
     /// Every address the browser was started with, one per line.
-    QByteArray launches() const {
-        QFile file(browserHome_.filePath("launches"));
+    QByteArray launches() const { return browserFile("launches"); }
+    /// The uid of each browser started, one per line.
+    QByteArray uids() const { return browserFile("uids"); }
+
+    QByteArray browserFile(const char *name) const {
+        QFile file(browserHome_.filePath(QString::fromLatin1(name)));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -186,6 +206,10 @@ struct WithoutServerScene {
     e2e::WithoutServer expected;
 };
 
+bool noIpv4Address(const std::vector<std::string> &addresses) {
+    return addresses.empty();
+}
+
 void PrintTo(const WithoutServerScene &scene, std::ostream *os) {
     *os << scene.name;
 }
@@ -205,6 +229,18 @@ const WithoutServerScene WITHOUT_SERVER_SCENES[] = {
       "Added 192.168.188.250/255.255.255.0 to pc0; it stays on DHCP.", false,
       "Deleted 192.168.188.250 from pc0, which is on DHCP only again.",
       "pc0 is on DHCP only again: removed 192.168.188.250.", onlyLinkLocal}},
+    // The window opens once NM's first attempt has failed at its DHCP timeout, shortened in
+    // the profile, and NM tries again.
+    {"network_manager_across_its_dhcp_timeout",
+     {.networkManager = true,
+      .networkManagerDesktopProfile = true,
+      .networkManagerDhcpTimeout = 8,
+      .apDhcpServer = false},
+     false,
+     {NO_ADDRESS_ENTRY + R"( \[DHCP\] )",
+      "Added 192.168.188.250/255.255.255.0 to pc0; it stays on DHCP.", false,
+      "Deleted 192.168.188.250 from pc0, which is on DHCP only again.",
+      "pc0 is on DHCP only again: removed 192.168.188.250.", noIpv4Address}},
     {"systemd_networkd_dhcp",
      {.systemdNetworkd = true, .networkdByDhcp = true, .apDhcpServer = false},
      false,
@@ -227,8 +263,27 @@ TEST_P(EndToEndWithoutServer, ListedAddIpConnectToApAndSetDhcp) {
     if (scene.netshClientWaits) {
         ASSERT_TRUE(netconfig::enableDHCP(netconfig::systemHost(), "pc0").ok);
     }
+    const auto nmFailedOnce = [&] {
+        return rig_->networkManagerLog().find("(pc0): state change: ip-config -> failed") !=
+               std::string::npos;
+    };
+    if (scene.options.networkManager) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!nmFailedOnce() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(nmFailedOnce()) << "NM did not reach its DHCP timeout";
+    }
     e2e::runJobWithoutDhcpServer(world(), scene.expected);
-    if (!scene.options.systemdNetworkd) {
+    if (scene.options.networkManager) {
+        // NM's own profile is active or activating again, and no profile of netsh's is left.
+        const rig::RunResult active =
+            rig_->runInPc({"nmcli", "-g", "GENERAL.CONNECTION", "device", "show", "pc0"});
+        EXPECT_EQ(active.output, "Wired pc0\n");
+        EXPECT_EQ(rig_->runInPc({"nmcli", "-g", "NAME", "connection", "show"})
+                      .output.find("Maro AP Configurator"),
+                  std::string::npos);
+    } else if (!scene.options.systemdNetworkd) {
         EXPECT_TRUE(netshClientRuns()) << "DHCP is not trying again";
     }
 }
@@ -334,6 +389,115 @@ TEST_P(EndToEndReach, BrowserOpensAndTheStatusLineTellsWhereTheWayEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rig, EndToEndReach, testing::ValuesIn(REACH_SCENES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- Connect to AP opens the page as the user who started the program ----------------------
+
+/// A user made for the test, and removed with it, whose home names the browser stand-in as
+/// the handler of web addresses, as a desktop records the default browser.
+class TestUser {
+public:
+    TestUser(const QString &home, const QString &browser)
+        : name_("maro-page-" + std::to_string(getpid()) + '-' + std::to_string(++made)) {
+        const rig::RunResult made =
+            rig::run({"useradd", "--system", "--no-create-home", "--user-group", "--home-dir",
+                      home.toStdString(), "--shell", "/usr/sbin/nologin", name_});
+        if (made.status != 0) {
+            failure_ = "useradd: " + made.output;
+            return;
+        }
+        made_ = true;
+        const passwd *entry = getpwnam(name_.c_str());
+        if (entry == nullptr) {
+            failure_ = "no account for " + name_;
+            return;
+        }
+        uid_ = entry->pw_uid;
+        const QDir homeDir(home);
+        homeDir.mkpath(QStringLiteral(".config"));
+        homeDir.mkpath(QStringLiteral(".local/share/applications"));
+        writeFile(homeDir.filePath(QStringLiteral(".config/mimeapps.list")),
+                  "[Default Applications]\nx-scheme-handler/http=maro-test-browser.desktop\n");
+        writeFile(
+            homeDir.filePath(QStringLiteral(".local/share/applications/maro-test-browser.desktop")),
+            "[Desktop Entry]\nType=Application\nName=Browser stand-in\nExec=" + browser.toUtf8() +
+                " %u\nMimeType=x-scheme-handler/http;\n");
+        // The home and the browser's folder above it are the user's.
+        const QString folder = QFileInfo(browser).path();
+        if (rig::run({"chown", "-R", name_ + ':' + name_, folder.toStdString()}).status != 0) {
+            failure_ = "cannot give " + folder.toStdString() + " to " + name_;
+        }
+    }
+    ~TestUser() {
+        // Forced, as the browser's last processes may still be ending.
+        if (made_) {
+            rig::run({"userdel", "--force", name_});
+        }
+    }
+    TestUser(const TestUser &) = delete;
+    TestUser &operator=(const TestUser &) = delete;
+
+    /// Empty once the user is ready.
+    const std::string &failure() const { return failure_; }
+    uid_t uid() const { return uid_; }
+
+private:
+    static void writeFile(const QString &path, const QByteArray &text) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text);
+        }
+    }
+
+    static inline int made = 0;
+
+    std::string name_;
+    std::string failure_;
+    bool made_ = false;
+    uid_t uid_ = 0;
+};
+
+struct Invoker {
+    const char *name;
+    const char *variable; ///< what names the user to the elevated window; nullptr: root itself
+};
+
+void PrintTo(const Invoker &invoker, std::ostream *os) {
+    *os << invoker.name;
+}
+
+class EndToEndInvoker : public EndToEnd, public testing::WithParamInterface<Invoker> {};
+
+TEST_P(EndToEndInvoker, ThePageOpensAsTheUserWhoStartedTheProgram) {
+    const Invoker &invoker = GetParam();
+    const TestUser user(browserHome_.filePath(QStringLiteral("home")),
+                        browserHome_.filePath(QStringLiteral("browser")));
+    ASSERT_EQ(user.failure(), "");
+    if (invoker.variable != nullptr) {
+        qputenv(invoker.variable, QByteArray::number(user.uid()));
+    }
+    addressPc0(*rig_);
+    const e2e::Window window;
+    window.click("launchButton");
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launches() == "http://192.168.188.253/\n"; }, 20000))
+        << launches().toStdString();
+    const uid_t expected = invoker.variable != nullptr ? user.uid() : 0;
+    EXPECT_EQ(uids(), QByteArray::number(expected) + '\n');
+    // The browser is done with the page, and so with the user, once it has written "given".
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(browserHome_.filePath(QStringLiteral("given"))); }, 20000));
+    // The status line tells of a page opened: nothing before the report of the way.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.status() == QStringLiteral("192.168.188.253 answers on pc0."); },
+        10000))
+        << window.status().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, EndToEndInvoker,
+                         testing::Values(Invoker{"pkexec", "PKEXEC_UID"},
+                                         Invoker{"sudo", "SUDO_UID"},
+                                         Invoker{"root_itself", nullptr}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // --- Connect to AP finds the access point where it does not answer at its address -----------

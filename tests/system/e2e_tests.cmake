@@ -8,5 +8,6 @@ add_dependencies(e2e_test netsh)
 # one, and libdbus keeps what it allocated for a connection that found none.
 add_test(NAME e2e_test COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session --
                                $<TARGET_FILE:e2e_test> --gtest_color=no)
-# xvfb-run -a picks the first free display by looking: two at once can pick the same.
-set_tests_properties(e2e_test PROPERTIES LABELS system TIMEOUT 300 RESOURCE_LOCK xvfb-run)
+# xvfb-run -a picks the first free display by looking: two at once can pick the same. The job
+# beside NetworkManager without DHCP waits for NM's first attempt to fail (some 30 s) first.
+set_tests_properties(e2e_test PROPERTIES LABELS system TIMEOUT 420 RESOURCE_LOCK xvfb-run)

@@ -145,6 +145,13 @@ bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit
 
 TEST_F(RealInventory, WatchTellsOfAddressAndLinkChangesMadeFromOutside) {
     ensureApplication();
+    // The kernel tells of pc0's link as up only once it has judged its carrier, a moment after
+    // the rig's start; the watch starts after that, so that nothing of the start is left to come.
+    const auto linkUp = [&] {
+        return rig_->runInPc({"ip", "-o", "link", "show", "dev", "pc0"}).output.find("state UP") !=
+               std::string::npos;
+    };
+    ASSERT_TRUE(runUntil(linkUp, std::chrono::seconds(60))) << "pc0 never came up";
     QObject context;
     int calls = 0;
     {
@@ -152,14 +159,7 @@ TEST_F(RealInventory, WatchTellsOfAddressAndLinkChangesMadeFromOutside) {
         const rig::ScopedNamespace inside(rig_->pcNamespace());
         host_.watchInterfaces(&context, [&] { ++calls; });
     }
-    // Whatever the rig's start still stirs up passes first; then nothing comes while nothing
-    // changes.
-    int settled = -1;
-    while (settled != calls) {
-        settled = calls;
-        runUntil([] { return false; }, std::chrono::milliseconds(300));
-    }
-    EXPECT_FALSE(runUntil([&] { return calls != settled; }, std::chrono::milliseconds(500)))
+    EXPECT_FALSE(runUntil([&] { return calls != 0; }, std::chrono::milliseconds(500)))
         << "told of a change while nothing changed";
 
     const std::vector<std::vector<std::string>> changes = {
@@ -171,7 +171,7 @@ TEST_F(RealInventory, WatchTellsOfAddressAndLinkChangesMadeFromOutside) {
     for (const std::vector<std::string> &change : changes) {
         const int before = calls;
         inPc(change);
-        EXPECT_TRUE(runUntil([&] { return calls > before; }, std::chrono::seconds(1)))
+        EXPECT_TRUE(runUntil([&] { return calls > before; }, std::chrono::seconds(20)))
             << change[1] << ' ' << change[3];
     }
 }
@@ -242,7 +242,7 @@ const ReachScene REACH_SCENES[] = {
          addressPc0(net);
          ASSERT_EQ(net.runInAp({"ip", "link", "set", "ap0", "down"}).status, 0);
          // The kernel takes the lost carrier into pc0's operational state a moment later.
-         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          while (net.runInPc({"ip", "-o", "link", "show", "pc0"}).output.find("state UP") !=
                     std::string::npos &&
                 std::chrono::steady_clock::now() < deadline) {

@@ -49,9 +49,10 @@ std::string deviceState(const rig::Rig &network, const std::string &device = "pc
     return trimmed(nmcli(network, {"-g", "GENERAL.STATE", "device", "show", device}).output);
 }
 
-// A bounded wait for something another process does in its own time.
-template <typename Probe> bool eventually(Probe probe, std::chrono::seconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+// A wait for something another process does in its own time, bounded far beyond what it takes,
+// so that only a fault, never a busy machine, runs it out.
+template <typename Probe> bool eventually(Probe probe) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!probe()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -104,10 +105,38 @@ bool runs(const rig::Rig &network, const std::string &program) {
     return !pidInPc(network, program).empty();
 }
 
-std::string profileIpv4(const rig::Rig &network) {
+std::string profileIpv4(const rig::Rig &network, const std::string &profile = profileName) {
     return nmcli(network, {"-g", "ipv4.method,ipv4.addresses,ipv4.dhcp-timeout", "connection",
-                           "show", profileName})
+                           "show", "id", profile})
         .output;
+}
+
+// The profile active on the interface: the user's, or the one netsh made in its place.
+std::string activeProfile(const rig::Rig &network, const std::string &device = "pc0") {
+    return trimmed(nmcli(network, {"-g", "GENERAL.CONNECTION", "device", "show", device}).output);
+}
+
+std::string activeProfileIpv4(const rig::Rig &network) {
+    return profileIpv4(network, activeProfile(network));
+}
+
+// The D-Bus path of a profile, as NM numbers it now.
+std::string profilePath(const rig::Rig &network, const std::string &profile = profileName) {
+    const std::string uuid = trimmed(
+        nmcli(network, {"-g", "connection.uuid", "connection", "show", "id", profile}).output);
+    const std::string reply =
+        network
+            .runInPc(
+                {"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.NetworkManager",
+                 "/org/freedesktop/NetworkManager/Settings",
+                 "org.freedesktop.NetworkManager.Settings.GetConnectionByUuid", "string:" + uuid})
+            .output;
+    const auto start = reply.find("object path \"");
+    if (start == std::string::npos) {
+        return "";
+    }
+    const auto from = start + std::string("object path \"").size();
+    return reply.substr(from, reply.find('"', from) - from);
 }
 
 std::string dhcpReport(const Addresses &addresses) {
@@ -165,11 +194,11 @@ protected:
         const auto clean = [&] {
             const std::string text = savedProfile(file);
             return text.find("dns=" + dns + ";") != std::string::npos &&
-                   text.find("192.168.188.25") == std::string::npos &&
+                   text.find("192.168.188.2") == std::string::npos &&
                    text.find("dhcp-timeout") == std::string::npos &&
                    text.find("[user]") == std::string::npos;
         };
-        const bool cleaned = eventually(clean, 10s);
+        const bool cleaned = eventually(clean);
         EXPECT_TRUE(cleaned) << profile << ":\n" << savedProfile(file);
         return cleaned;
     }
@@ -235,8 +264,11 @@ void stopDhcpServer(const rig::Rig &network) {
     }
 }
 
+// NM takes every device down and connects them again by itself, as at a suspend and resume.
 void reconnect(const rig::Rig &network) {
-    ASSERT_EQ(nmcli(network, {"connection", "up", "id", profileName}).status, 0);
+    ASSERT_EQ(nmcli(network, {"networking", "off"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return network.pcAddresses().empty(); }));
+    ASSERT_EQ(nmcli(network, {"networking", "on"}).status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,7 +399,8 @@ TEST_P(SetDhcpOnAStaticProfile, TurnsItToNmsDhcp) {
         return now.size() == 1 && !leaseOf(now).empty();
     })) << testing::PrintToString(rig_->pcAddresses());
     const auto field = [&](const char *name) {
-        return trimmed(nmcli(*rig_, {"-g", name, "connection", "show", profileName}).output);
+        return trimmed(
+            nmcli(*rig_, {"-g", name, "connection", "show", "id", activeProfile(*rig_)}).output);
     };
     EXPECT_EQ(field("ipv4.method"), "auto");
     EXPECT_EQ(field("ipv4.addresses"), "");
@@ -414,8 +447,8 @@ TEST_F(NetshBesideNetworkManager, SaveByAnotherProgramKeepsTheChangeOffTheDisk) 
     };
     for (const char *dns : {"192.168.188.7", "192.168.188.8"}) {
         ASSERT_EQ(nmcli(*rig_, {"connection", "modify", profileName, "ipv4.dns", dns}).status, 0);
-        EXPECT_TRUE(eventually([&] { return savedAsTheUserHasIt(dns); }, 10s)) << savedProfile();
-        EXPECT_EQ(profileIpv4(*rig_), "auto\n" + staticAddress + "\n2147483647\n");
+        EXPECT_TRUE(eventually([&] { return savedAsTheUserHasIt(dns); })) << savedProfile();
+        EXPECT_EQ(activeProfileIpv4(*rig_), "auto\n" + staticAddress + "\n2147483647\n");
     }
     ASSERT_EQ(nmcli(*rig_, {"device", "reapply", "pc0"}).status, 0);
     EXPECT_TRUE(eventually([&] { return rig_->pcAddresses().size() == 2; }));
@@ -424,7 +457,7 @@ TEST_F(NetshBesideNetworkManager, SaveByAnotherProgramKeepsTheChangeOffTheDisk) 
     // With netsh's change gone, nothing of netsh's stays behind to watch over the profile.
     const rig::RunResult deleted = netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"});
     ASSERT_EQ(deleted.status, 0) << deleted.output;
-    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
+    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }));
     EXPECT_TRUE(savedAsTheUserHasIt("192.168.188.8")) << savedProfile();
 }
 
@@ -439,12 +472,6 @@ std::vector<std::string> pidsInPc(const rig::Rig &network, const std::string &pr
         }
     }
     return found;
-}
-
-// The D-Bus path of the pc0's profile, as NM numbers it now.
-std::string profilePath(const rig::Rig &network) {
-    return trimmed(
-        nmcli(network, {"-g", "GENERAL.CON-PATH", "connection", "show", profileName}).output);
 }
 
 // A second profile for pc0, saved to disk like the first, put into effect in its place.
@@ -467,10 +494,9 @@ TEST_F(NetshBesideNetworkManager, ChangesThroughTwoProfilesOfOneInterfaceStayOff
     ASSERT_EQ(added.status, 0) << added.output;
     EXPECT_TRUE(saveKeepsNetshsChangeOff("second", "second", "192.168.188.7"));
     EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.8"));
-    EXPECT_NE(nmcli(*rig_, {"-g", "ipv4.addresses", "connection", "show", "second"})
-                  .output.find("192.168.188.251/24"),
-              std::string::npos);
-    EXPECT_EQ(profileIpv4(*rig_), "auto\n" + staticAddress + "\n2147483647\n");
+    EXPECT_EQ(activeProfileIpv4(*rig_), "auto\n192.168.188.251/24\n2147483647\n");
+    EXPECT_EQ(profileIpv4(*rig_, "second"), profileBefore_);
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
 }
 
 // NM numbers its profiles anew when it starts again; with its /run kept (systemctl restart)
@@ -490,7 +516,8 @@ TEST_P(ChangeStaysOffTheDiskWhenNetworkManagerRestarts, BeforeAndAfter) {
     const std::string pathBefore = profilePath(*rig_);
     rig_->restartNetworkManager(keepRun);
     EXPECT_NE(profilePath(*rig_), pathBefore);
-    EXPECT_EQ(profileIpv4(*rig_),
+    EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
+    EXPECT_EQ(activeProfileIpv4(*rig_),
               keepRun ? "auto\n" + staticAddress + "\n2147483647\n" : profileBefore_);
     if (keepRun) {
         EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
@@ -499,68 +526,13 @@ TEST_P(ChangeStaysOffTheDiskWhenNetworkManagerRestarts, BeforeAndAfter) {
         netsh(*rig_, {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"});
     ASSERT_EQ(added.status, 0) << added.output;
     EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.8"));
-    EXPECT_NE(profileIpv4(*rig_).find("192.168.188.251/24"), std::string::npos);
+    EXPECT_NE(activeProfileIpv4(*rig_).find("192.168.188.251/24"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangeStaysOffTheDiskWhenNetworkManagerRestarts,
                          testing::Values(true, false), [](const auto &info) {
                              return info.param ? "keeping_run" : "without_run";
                          });
-
-// The process netsh leaves behind is ended (by a kill, or by an error): the next change
-// leaves another one, which knows from netsh's record what the profile was before the first.
-TEST_F(NetshBesideNetworkManager, ChangeAfterTheWatchEndedKeepsTheEarlierOneOffTheDiskToo) {
-    addStatic();
-    const std::vector<std::string> watchers = pidsInPc(*rig_, "netsh");
-    ASSERT_EQ(watchers.size(), 1u);
-    ASSERT_EQ(rig::run({"kill", "-KILL", watchers.front()}).status, 0);
-    ASSERT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
-    const rig::RunResult added =
-        netsh(*rig_, {"add", "address", "pc0", "192.168.188.251", "255.255.255.0"});
-    ASSERT_EQ(added.status, 0) << added.output;
-    EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
-}
-
-// Any user may send a signal to the process netsh leaves behind; only NM's own count.
-TEST_F(NetshBesideNetworkManager, SignalsFromAnyoneButNetworkManagerAreIgnored) {
-    addStatic();
-    const std::vector<std::string> watchers = pidsInPc(*rig_, "netsh");
-    ASSERT_EQ(watchers.size(), 1u);
-    // The watching process's unique name on the bus.
-    std::string watcherName;
-    const auto busCall = [&](const std::vector<std::string> &call) {
-        std::vector<std::string> argv{"dbus-send", "--system", "--print-reply",
-                                      "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus"};
-        argv.insert(argv.end(), call.begin(), call.end());
-        return rig_->runInPc(argv).output;
-    };
-    static const std::regex uniqueName(R"re(string "(:[0-9.]+)")re");
-    const std::string names = busCall({"org.freedesktop.DBus.ListNames"});
-    for (std::sregex_iterator it(names.begin(), names.end(), uniqueName), end; it != end; ++it) {
-        const std::string name = (*it)[1];
-        const std::string pid =
-            busCall({"org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name});
-        if (pid.find("uint32 " + watchers.front() + "\n") != std::string::npos) {
-            watcherName = name;
-        }
-    }
-    ASSERT_FALSE(watcherName.empty());
-    const std::string path = profilePath(*rig_);
-    const std::vector<std::vector<std::string>> spoofed = {
-        {path, "org.freedesktop.NetworkManager.Settings.Connection.Removed"},
-        {"/org/freedesktop/DBus", "org.freedesktop.DBus.NameOwnerChanged",
-         "string:org.freedesktop.NetworkManager", "string:" + watcherName, "string:"}};
-    for (const auto &signal : spoofed) {
-        std::vector<std::string> argv{
-            "setpriv",   "--reuid=65534", "--regid=65534", "--clear-groups",
-            "dbus-send", "--system",      "--type=signal", "--dest=" + watcherName};
-        argv.insert(argv.end(), signal.begin(), signal.end());
-        const rig::RunResult sent = rig_->runInPc(argv);
-        ASSERT_EQ(sent.status, 0) << sent.output;
-    }
-    EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
-    EXPECT_EQ(pidsInPc(*rig_, "netsh"), watchers);
-}
 
 // An address netsh added is the user's for good once netsh has taken it back and the user has
 // saved it to the profile, as the manual page says; netsh's other addresses stay off the disk.
@@ -579,16 +551,16 @@ TEST_F(NetshBesideNetworkManager, AddressSavedForGoodAfterNetshTookItBackIsKept)
                saved.find("dhcp-timeout") == std::string::npos &&
                saved.find("[user]") == std::string::npos;
     };
-    EXPECT_TRUE(eventually(keptForGood, 10s)) << savedProfile();
-    const std::string inMemory = profileIpv4(*rig_);
-    EXPECT_NE(inMemory.find("192.168.188.251/24"), std::string::npos) << inMemory;
-    EXPECT_NE(inMemory.find(staticAddress), std::string::npos) << inMemory;
+    EXPECT_TRUE(eventually(keptForGood)) << savedProfile();
+    const std::string inEffect = activeProfileIpv4(*rig_);
+    EXPECT_NE(inEffect.find("192.168.188.251/24"), std::string::npos) << inEffect;
+    EXPECT_NE(profileIpv4(*rig_).find(staticAddress), std::string::npos) << profileIpv4(*rig_);
     // Taking netsh's last address back leaves the one saved for good.
     ASSERT_EQ(netsh(*rig_, {"delete", "address", "pc0", "192.168.188.251"}).status, 0);
     std::string savedForGood = profileBefore_;
     savedForGood.insert(savedForGood.find('\n') + 1, staticAddress);
     EXPECT_EQ(profileIpv4(*rig_), savedForGood);
-    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }, 10s));
+    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }));
     EXPECT_TRUE(keptForGood()) << savedProfile();
 }
 
@@ -617,7 +589,7 @@ TEST_F(NetshBesideNetworkManager, AddToAProfileTooLargeToRecordChangesNothing) {
 
 TEST_F(NetshBesideNetworkManager, DeleteOfTheStaticAddressPutsTheProfileBack) {
     addStatic();
-    EXPECT_NE(profileIpv4(*rig_), profileBefore_) << "the address is not in NM's profile";
+    EXPECT_NE(activeProfileIpv4(*rig_), profileBefore_) << "the address is not in NM's profile";
     const rig::RunResult deleted = netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"});
     ASSERT_EQ(deleted.status, 0) << deleted.output;
     EXPECT_EQ(rig_->pcAddresses(), Addresses{lease_});
@@ -666,6 +638,38 @@ TEST_F(NetshBesideNetworkManager, InterfaceBesideWithoutAProfileGoesThroughTheKe
     EXPECT_EQ(profileIpv4(*rig_), profileBefore_);
 }
 
+// Beside NM, Set DHCP hands the interface to NM's own DHCP client, which takes any subnet a
+// server offers, that of another interface included, as it does when the user turns the
+// profile to automatic in NM's own tools: the lease and its routes are NM's, nothing of netsh's
+// runs to judge the lease or its renewals, and netsh adds nothing to them.
+TEST_F(NetshBesideNetworkManager, LeaseOfAnotherNetworkIsNetworkManagersOwn) {
+    rig_->addExtraInterfaces(1);
+    ASSERT_TRUE(eventually([&] {
+        const std::string state = deviceState(*rig_, "pc1");
+        return state == "30 (disconnected)" || state == "100 (connected (externally))";
+    })) << deviceState(*rig_, "pc1");
+    // NM's set-up of a new device may have flushed its address.
+    if (rig_->pcAddresses("pc1").empty()) {
+        ASSERT_EQ(rig_->runInPc({"ip", "addr", "add", "10.77.1.1/24", "dev", "pc1"}).status, 0);
+    }
+    ASSERT_EQ(rig_->pcAddresses("pc1"), Addresses{"10.77.1.1/24"});
+    makeStatic(*rig_);
+    rig_->serveDhcp({"--offer", "10.77.1.5", "--mask", "255.255.255.128", "--lease", "600"});
+
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_TRUE(eventually([&] { return rig_->pcAddresses() == Addresses{"10.77.1.5/25"}; }))
+        << testing::PrintToString(rig_->pcAddresses()) << rig_->dhcpServerLog();
+    // The prefix route of NM's address, with the metric NM gives the profile's routes.
+    const std::string route =
+        rig_->runInPc({"ip", "-4", "-o", "route", "show", "10.77.1.0/25"}).output;
+    EXPECT_TRUE(route.starts_with("10.77.1.0/25 dev pc0 ") &&
+                route.find(" metric 100") != std::string::npos)
+        << route;
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    EXPECT_EQ(rig_->pcAddresses("pc1"), Addresses{"10.77.1.1/24"});
+}
+
 // NM shows lo as connected through an external profile: netsh configures it itself, as before.
 TEST_F(NetshBesideNetworkManager, ExternallyConfiguredLoopbackStaysNetshsOwn) {
     ASSERT_NE(deviceState(*rig_, "lo").find("externally"), std::string::npos)
@@ -693,7 +697,7 @@ TEST_F(NetshBesideNetworkManager, SimultaneousAddsBothLast) {
         const Addresses now = rig_->pcAddresses();
         EXPECT_NE(std::find(now.begin(), now.end(), staticAddress), now.end()) << round;
         EXPECT_NE(std::find(now.begin(), now.end(), "192.168.188.251/24"), now.end()) << round;
-        const std::string profile = profileIpv4(*rig_);
+        const std::string profile = activeProfileIpv4(*rig_);
         EXPECT_NE(profile.find("192.168.188.250/24"), std::string::npos) << profile;
         EXPECT_NE(profile.find("192.168.188.251/24"), std::string::npos) << profile;
         for (const char *address : {"192.168.188.250", "192.168.188.251"}) {
@@ -716,7 +720,8 @@ TEST_F(NetshBesideNetworkManager, AlternativeNameGoesThroughNetworkManager) {
     const rig::RunResult added =
         netsh(*rig_, {"add", "address", "pcalt", "192.168.188.250", "255.255.255.0"});
     ASSERT_EQ(added.status, 0) << added.output;
-    EXPECT_NE(profileIpv4(*rig_).find(staticAddress), std::string::npos) << profileIpv4(*rig_);
+    EXPECT_NE(activeProfileIpv4(*rig_).find(staticAddress), std::string::npos)
+        << activeProfileIpv4(*rig_);
     const rig::RunResult set = netsh(*rig_, {"set", "address", "pcalt", "dhcp"});
     ASSERT_EQ(set.status, 0) << set.output;
     EXPECT_FALSE(runs(*rig_, "udhcpc"));
@@ -796,6 +801,268 @@ TEST_F(NetshBesideNetworkManager, WithoutPrivilegeChangesNothingButStillReads) {
     EXPECT_EQ(asNobody({"show", "config", "pc0"}).output, dhcpReport({lease_}));
     std::filesystem::remove_all(folder);
 }
+
+// A save of the user's profile the moment a second address arrives (NM's own Save, as a
+// settings dialog makes it) keeps both of netsh's addresses off the disk.
+TEST_F(NetshBesideNetworkManager, SavedProfileKeepsNoAddressOfASecondAddSavedAsItArrives) {
+    addStatic();
+    const std::string path = profilePath(*rig_);
+    ASSERT_FALSE(path.empty());
+    // The save follows the address as closely as one process in the namespace can follow it.
+    auto saved = std::async(std::launch::async, [&] {
+        return rig_->runInPc(
+            {"sh", "-c",
+             "i=0; until ip -4 -o addr show dev pc0 | grep -q 'inet 192.168.188.249/'; do "
+             "i=$((i + 1)); [ $i -lt 20000 ] || exit 1; done; "
+             "exec dbus-send --system --print-reply --dest=org.freedesktop.NetworkManager \"$1\" "
+             "org.freedesktop.NetworkManager.Settings.Connection.Save",
+             "save", path});
+    });
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", "pc0", "192.168.188.249", "255.255.255.0"});
+    EXPECT_EQ(saved.get().status, 0);
+    ASSERT_EQ(added.status, 0) << added.output;
+    EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
+    Addresses now = rig_->pcAddresses();
+    std::sort(now.begin(), now.end());
+    Addresses expected{staticAddress, lease_, "192.168.188.249/24"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(now, expected);
+}
+
+// Nothing of netsh's stays behind on the bus, so nothing a local user sends there can make a
+// later save write netsh's change to disk.
+TEST_F(NetshBesideNetworkManager, SavedProfileStaysTheUsersWhateverALocalUserSends) {
+    addStatic();
+    EXPECT_EQ(pidsInPc(*rig_, "netsh"), std::vector<std::string>{});
+    const rig::RunResult flood =
+        rig_->runInPc({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "dbus-send",
+                       "--system", "--type=signal", "/org/freedesktop/NetworkManager",
+                       "org.freedesktop.NetworkManager.Settings.Connection.Updated"});
+    EXPECT_EQ(flood.status, 0);
+    EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
+    EXPECT_EQ(rig_->pcAddresses(), (Addresses{staticAddress, lease_}));
+}
+
+// An administrator edits the keyfile and loads it, as NM's manual says: the edit takes effect
+// in NM and stays on disk through the next save, beside netsh's change.
+TEST_F(NetshBesideNetworkManager, AdministratorsHandEditOfTheKeyfileIsLoadedAndKept) {
+    addStatic();
+    const std::string file = rig_->stateFolder() + "/nm/connections/pc0.nmconnection";
+    std::string text = savedProfile();
+    const auto ipv4 = text.find("[ipv4]\n");
+    ASSERT_NE(ipv4, std::string::npos) << text;
+    text.insert(ipv4 + 7, "dns=192.168.188.6;\n");
+    std::ofstream(file) << text;
+    const rig::RunResult loaded = nmcli(*rig_, {"connection", "load", file});
+    ASSERT_EQ(loaded.status, 0) << loaded.output;
+    EXPECT_EQ(
+        trimmed(nmcli(*rig_, {"-g", "ipv4.dns", "connection", "show", "id", profileName}).output),
+        "192.168.188.6");
+    ASSERT_EQ(nmcli(*rig_, {"connection", "modify", profileName, "ipv4.dns-search", "example.org"})
+                  .status,
+              0);
+    const std::string saved = savedProfile();
+    EXPECT_NE(saved.find("dns=192.168.188.6;"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("dns-search=example.org;"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("192.168.188.250"), std::string::npos) << saved;
+    EXPECT_EQ(rig_->pcAddresses(), (Addresses{staticAddress, lease_}));
+}
+
+// One profile of the user's, active on two interfaces: each keeps the address added to it
+// alone, through NM's next reapply too, and the profile on disk stays the user's.
+TEST_F(NetshBesideNetworkManager, SharedProfileKeepsEachInterfacesAddressToItself) {
+    rig_->addExtraInterfaces(1);
+    ASSERT_EQ(
+        nmcli(*rig_, {"connection", "add", "type", "ethernet", "con-name", "shared", "ifname", "",
+                      "autoconnect", "no", "connection.multi-connect", "multiple", "ipv4.method",
+                      "manual", "ipv4.addresses", "10.99.0.1/24", "ipv6.method", "disabled"})
+            .status,
+        0);
+    const std::string sharedBefore = savedProfile("shared");
+    for (const char *device : {"pc0", "pc1"}) {
+        ASSERT_EQ(nmcli(*rig_, {"connection", "up", "shared", "ifname", device}).status, 0)
+            << device;
+    }
+    const std::vector<std::pair<std::string, std::string>> added = {{"pc0", "192.168.188.250"},
+                                                                    {"pc1", "10.77.1.250"}};
+    for (const auto &[device, address] : added) {
+        const rig::RunResult result =
+            netsh(*rig_, {"add", "address", device, address, "255.255.255.0"});
+        ASSERT_EQ(result.status, 0) << device << ": " << result.output;
+    }
+    for (const auto &[device, address] : added) {
+        ASSERT_EQ(nmcli(*rig_, {"device", "reapply", device}).status, 0) << device;
+    }
+    const auto holdsOnly = [&](const std::string &device, const std::string &own,
+                               const std::string &other) {
+        const Addresses now = rig_->pcAddresses(device);
+        return std::find(now.begin(), now.end(), own + "/24") != now.end() &&
+               std::find(now.begin(), now.end(), other + "/24") == now.end();
+    };
+    EXPECT_TRUE(eventually([&] {
+        return holdsOnly("pc0", "192.168.188.250", "10.77.1.250") &&
+               holdsOnly("pc1", "10.77.1.250", "192.168.188.250");
+    })) << testing::PrintToString(rig_->pcAddresses("pc0"))
+        << testing::PrintToString(rig_->pcAddresses("pc1"));
+    EXPECT_EQ(savedProfile("shared"), sharedBefore);
+}
+
+// The user's saved static profile, Set DHCP on a link without a DHCP server, and a save of the
+// user's while netsh waits for a lease: the disk keeps the static profile with that save.
+TEST_F(NetshBesideNetworkManager, StaticProfileSavedWhileSetDhcpWaitsStaysStaticOnDisk) {
+    ASSERT_EQ(nmcli(*rig_, {"connection", "modify", profileName, "ipv4.method", "manual",
+                            "ipv4.addresses", "192.168.188.9/24"})
+                  .status,
+              0);
+    ASSERT_EQ(nmcli(*rig_, {"device", "reapply", "pc0"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return rig_->pcAddresses() == Addresses{"192.168.188.9/24"}; }));
+    stopDhcpServer(*rig_);
+    auto set = std::async(std::launch::async, [&] {
+        return netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    });
+    EXPECT_TRUE(eventually([&] {
+        const Addresses now = rig_->pcAddresses();
+        return std::find(now.begin(), now.end(), "192.168.188.9/24") == now.end();
+    }));
+    ASSERT_EQ(
+        nmcli(*rig_, {"connection", "modify", profileName, "ipv4.dns", "192.168.188.7"}).status, 0);
+    const rig::RunResult result = set.get();
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string saved = savedProfile();
+    EXPECT_NE(saved.find("method=manual"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("address1=192.168.188.9/24"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("dns=192.168.188.7;"), std::string::npos) << saved;
+    EXPECT_TRUE(eventually([&] {
+        const Addresses now = rig_->pcAddresses();
+        return now.size() == 1 && now.front().starts_with("169.254.");
+    })) << testing::PrintToString(rig_->pcAddresses());
+}
+
+// Whatever ends a process of netsh's (SIGKILL, the OOM killer), a save of the user's keeps
+// netsh's change off the disk, and Delete IP and Set DHCP still take it back.
+TEST_F(NetshBesideNetworkManager, DeleteIpAndSetDhcpStillWorkWhenNetshsProcessesAreKilled) {
+    addStatic();
+    for (const std::string &pid : pidsInPc(*rig_, "netsh")) {
+        EXPECT_EQ(rig::run({"kill", "-KILL", pid}).status, 0);
+    }
+    EXPECT_TRUE(eventually([&] { return !runs(*rig_, "netsh"); }));
+    EXPECT_TRUE(saveKeepsNetshsChangeOff(profileName, "pc0", "192.168.188.7"));
+    const rig::RunResult deleted = netsh(*rig_, {"delete", "address", "pc0", "192.168.188.250"});
+    EXPECT_EQ(deleted.status, 0) << deleted.output;
+    EXPECT_TRUE(eventually([&] { return rig_->pcAddresses() == Addresses{lease_}; }))
+        << testing::PrintToString(rig_->pcAddresses());
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    EXPECT_EQ(set.output, "DHCP is already enabled on this interface.\n");
+    EXPECT_EQ(activeProfile(*rig_), profileName);
+    const std::string saved = savedProfile();
+    EXPECT_EQ(saved.find("192.168.188.250"), std::string::npos) << saved;
+}
+
+// A new or reset access point hands out no addresses, and NetworkManager runs pc0 with the
+// profile it makes itself (IPv4 and IPv6 auto), its DHCP timeout shortened in the profile.
+// Add IP works at every moment of NM's attempts, the address stays across the timeout at
+// which NM fails an activation, and Set DHCP gives the interface back to the user's profile.
+constexpr int shortDhcpTimeout = 8;
+// NM's default number of attempts before it leaves the profile alone.
+constexpr int autoconnectAttempts = 4;
+// An attempt ends with the later of the two families' failures: IPv6's, which waits for a
+// router 30 s, here.
+constexpr auto attemptLength = std::chrono::seconds(std::max(shortDhcpTimeout, 30));
+// A bound on an attempt, start and failure included, on a busy machine.
+constexpr auto attemptLimit = 3 * attemptLength;
+
+struct Attempt {
+    const char *name;
+    int failuresBefore; ///< activations NM has failed before the add
+};
+
+void PrintTo(const Attempt &a, std::ostream *out) {
+    *out << a.name;
+}
+
+class AddressStaysBesideNetworkManagerWithoutDhcp : public testing::TestWithParam<Attempt> {
+protected:
+    void SetUp() override {
+        if (const std::string reason = rig::networkManagerUnavailableReason(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        rig_ =
+            std::make_unique<rig::Rig>(rig::Options{.networkManager = true,
+                                                    .networkManagerDesktopProfile = true,
+                                                    .networkManagerDhcpTimeout = shortDhcpTimeout,
+                                                    .apDhcpServer = false});
+    }
+    void TearDown() override {
+        if (HasFailure() && rig_) {
+            std::cerr << "NetworkManager's log:\n" << rig_->networkManagerLog();
+        }
+    }
+
+    // How many of NM's activations on pc0 have failed so far, as its log tells.
+    int failures() const {
+        const std::string log = rig_->networkManagerLog();
+        int count = 0;
+        for (auto at = log.find("(pc0): state change: ip-config -> failed");
+             at != std::string::npos;
+             at = log.find("(pc0): state change: ip-config -> failed", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    std::string savedProfile() const {
+        std::ifstream file(rig_->stateFolder() + "/nm/connections/pc0.nmconnection");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    std::unique_ptr<rig::Rig> rig_;
+};
+
+TEST_P(AddressStaysBesideNetworkManagerWithoutDhcp, AcrossNmsTimeoutUntilSetDhcp) {
+    const Attempt &attempt = GetParam();
+    const std::string saved = savedProfile();
+    // NM gives up for good after its last attempt: pc0 is disconnected, no profile active.
+    const bool givenUp = attempt.failuresBefore >= autoconnectAttempts;
+    ASSERT_TRUE(eventually(
+        [&] {
+            return failures() >= attempt.failuresBefore &&
+                   (!givenUp ||
+                    (deviceState(*rig_) == "30 (disconnected)" && activeProfile(*rig_).empty()));
+        },
+        attemptLimit * (attempt.failuresBefore + 1)))
+        << deviceState(*rig_);
+    ASSERT_EQ(rig_->pcAddresses(), Addresses{});
+
+    const rig::RunResult added =
+        netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"});
+    ASSERT_EQ(added.status, 0) << added.output;
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{staticAddress});
+    const int failedBefore = failures();
+    // Past the moment NM would fail the activation and flush pc0.
+    std::this_thread::sleep_for(attemptLength + 5s);
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{staticAddress});
+    EXPECT_EQ(failures(), failedBefore);
+    EXPECT_NE(activeProfile(*rig_), profileName);
+    EXPECT_FALSE(runs(*rig_, "udhcpc"));
+    EXPECT_EQ(savedProfile(), saved);
+
+    const rig::RunResult set = netsh(*rig_, {"set", "address", "pc0", "dhcp"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_EQ(activeProfile(*rig_), profileName);
+    const std::string state = deviceState(*rig_);
+    EXPECT_TRUE(state.starts_with("70 ") || state.starts_with("100 ")) << state;
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{});
+    const std::string profiles = nmcli(*rig_, {"-g", "NAME", "connection", "show"}).output;
+    EXPECT_EQ(profiles.find("Maro AP Configurator"), std::string::npos) << profiles;
+    EXPECT_EQ(savedProfile(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressStaysBesideNetworkManagerWithoutDhcp,
+    testing::Values(Attempt{"while_connecting", 0}, Attempt{"while_nm_tries_again", 1},
+                    Attempt{"disconnected_after_nms_last_try", autoconnectAttempts}),
+    [](const auto &info) { return info.param.name; });
 
 class NetshBesideSystemdNetworkd : public testing::Test {
 protected:

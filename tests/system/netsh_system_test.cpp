@@ -50,9 +50,10 @@ void addWithIp(const rig::Rig &network, const std::string &address) {
     ASSERT_EQ(network.runInPc({"ip", "addr", "add", address, "dev", "pc0"}).status, 0) << address;
 }
 
-// A bounded wait for something another process does in its own time.
+// A wait for something another process does in its own time, bounded far beyond what it takes,
+// so that only a fault, never a busy machine, runs it out.
 template <typename Probe> bool eventually(Probe probe) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!probe()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -631,6 +632,37 @@ TEST_F(NetshSystem, LeaseOfTheUsersStaticAddressLeavesItStatic) {
         << rig_->runInPc({"ip", "-4", "addr", "show", "dev", "pc0"}).output;
 }
 
+// The kernel tells a lease's address, which has a lifetime, from one set by hand; the table is
+// laid out as Windows' is.
+TEST_F(NetshSystem, ShowIpaddressesTypesTheLeaseAndWhatWasSetByHand) {
+    rig_->serveDhcp(normalOffer);
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    ASSERT_TRUE(eventually([&] { return hasAddress(*rig_, "192.168.188.120/24"); }));
+    ASSERT_EQ(netsh(*rig_, {"add", "address", "pc0", "192.168.188.250", "255.255.255.0"}).status,
+              0);
+    // "INDEX: pc0@...: <FLAGS> ..."
+    const std::string index =
+        std::to_string(std::stoi(rig_->runInPc({"ip", "-o", "link", "show", "pc0"}).output));
+
+    const rig::RunResult shown = netsh(*rig_, {"show", "ipaddresses", "interface=pc0"});
+    EXPECT_EQ(shown.status, 0);
+    // The lease's lifetimes count down, flush right under their headings.
+    const std::regex table("\nInterface " + index +
+                           ": pc0\n\n"
+                           "Addr Type  DAD State   Valid Life Pref\\. Life Address\n"
+                           "---------  ----------- ---------- ---------- "
+                           "------------------------\n"
+                           "Dhcp       Preferred +[0-9]{1,2}m[0-9]{1,2}s +[0-9]{1,2}m[0-9]{1,2}s "
+                           "192\\.168\\.188\\.120\n"
+                           "Manual     Preferred     infinite   infinite 192\\.168\\.188\\.250\n"
+                           "\n");
+    EXPECT_EQ(shown.output.find(" 192.168.188.120\n") - shown.output.find("\nDhcp "),
+              shown.output.find(" 192.168.188.250\n") - shown.output.find("\nManual "));
+    EXPECT_TRUE(std::regex_match(shown.output, table)) << shown.output;
+    EXPECT_EQ(netsh(*rig_, {"show", "ipaddresses", "pc0"}).output.substr(0, 20),
+              shown.output.substr(0, 20));
+}
+
 struct RefusedLeaseCase {
     const char *name;
     std::vector<std::string> server;
@@ -734,6 +766,52 @@ TEST_F(NetshSystem, RefusedLeaseKeepsTheLinkLocalAddressForTheLeaseTime) {
     EXPECT_TRUE(eventually([&] { return validSeconds(*rig_, linkLocal) > linkLocalSeconds; }))
         << addressLine(*rig_, linkLocal);
 }
+
+struct OtherNetworkCase {
+    const char *name;
+    const char *mask; ///< of the offered 10.77.1.5; pc1 holds 10.77.1.1/24
+};
+
+void PrintTo(const OtherNetworkCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class LeaseOfAnotherNetwork : public NetshSystem,
+                              public testing::WithParamInterface<OtherNetworkCase> {};
+
+// A server on the access point's link offers a subnet of another network the PC is on: the
+// lease is refused, and that network's traffic stays on its own interface.
+TEST_P(LeaseOfAnotherNetwork, LeavesThatNetworkWhereItWas) {
+    rig_->addExtraInterfaces(1);
+    const auto routeTo = [&](const char *address) {
+        return rig_->runInPc({"ip", "-4", "-o", "route", "get", address}).output;
+    };
+    const std::string before = routeTo("10.77.1.20");
+    ASSERT_NE(before.find(" dev pc1 "), std::string::npos) << before;
+    rig_->serveDhcp(offerWith({"--offer", "10.77.1.5", "--mask", GetParam().mask, "--router",
+                               "10.77.1.1", "--lease", "600"}));
+    ASSERT_EQ(netsh(*rig_, {"set", "address", "pc0", "dhcp"}).status, 0);
+    const std::string linkLocal = onlyLinkLocal(*rig_);
+    ASSERT_FALSE(linkLocal.empty()) << rig_->runInPc({"ip", "-4", "addr", "show"}).output;
+
+    // The handler has run once the link-local address lasts as long as the refused lease.
+    EXPECT_TRUE(eventually([&] { return validSeconds(*rig_, linkLocal) > linkLocalSeconds; }))
+        << rig_->dhcpServerLog() << rig_->runInPc({"ip", "-4", "addr", "show"}).output;
+    EXPECT_EQ(rig_->pcAddresses(), Addresses{linkLocal});
+    EXPECT_EQ(rig_->pcAddresses("pc1"), Addresses{"10.77.1.1/24"});
+    EXPECT_EQ(routeTo("10.77.1.20"), before);
+    EXPECT_NE(routeTo("10.77.1.200").find(" dev pc1 "), std::string::npos)
+        << rig_->runInPc({"ip", "-4", "route"}).output;
+    EXPECT_EQ(defaultRoutes(*rig_), "");
+    const std::string shown = netsh(*rig_, {"show", "config", "pc0"}).output;
+    EXPECT_NE(shown.find("DHCP enabled:                         Yes"), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Subnets, LeaseOfAnotherNetwork,
+                         testing::Values(OtherNetworkCase{"inside_it", "255.255.255.128"},
+                                         OtherNetworkCase{"the_same", "255.255.255.0"},
+                                         OtherNetworkCase{"around_it", "255.255.0.0"}),
+                         [](const auto &info) { return info.param.name; });
 
 // As on a full /run: the new lease's record cannot be written, so the old lease stays in place
 // rather than the interface losing both.

@@ -307,6 +307,11 @@ Rig::Rig(Options options) {
             std::vector<std::string> arguments{"nm", id_};
             if (!options.networkManagerManagesPc0) {
                 arguments.emplace_back("unmanaged");
+            } else if (options.networkManagerDesktopProfile) {
+                arguments.emplace_back("desktop");
+                if (options.networkManagerDhcpTimeout > 0) {
+                    arguments.push_back(std::to_string(options.networkManagerDhcpTimeout));
+                }
             }
             const Outcome nm = runScript(arguments);
             if (nm.status != 0) {

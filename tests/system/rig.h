@@ -35,6 +35,11 @@ struct Options {
     bool networkManager = false;
     /// With networkManager: false leaves pc0 unmanaged by NM, so that netsh configures it.
     bool networkManagerManagesPc0 = true;
+    /// With networkManager: pc0's profile is the one NM makes itself (IPv4 and IPv6 auto, NM's
+    /// default timeouts), and the rig is ready once NM is activating it, lease or not.
+    bool networkManagerDesktopProfile = false;
+    /// With that profile: its ipv4.dhcp-timeout in seconds; 0 leaves NM's default.
+    int networkManagerDhcpTimeout = 0;
     /// Instead of NM: systemd-networkd on the rig's own bus, giving pc0 192.168.188.9/24.
     bool systemdNetworkd = false;
     /// With systemdNetworkd: networkd runs pc0 by DHCP=yes instead.

@@ -25,10 +25,13 @@
 #                       before is ended first
 #   rig.sh stop-dhcp ID end the AP's DHCP server, as on a new or reset access point; its address
 #                       and web page stay
-#   rig.sh nm ID [unmanaged]
+#   rig.sh nm ID [unmanaged | desktop [DHCP_TIMEOUT]]
 #                       start a private system bus and NetworkManager inside rig ID's pc
 #                       namespace, NM managing pc0 by DHCP; returns once pc0 holds a lease.
-#                       With unmanaged, NM runs but leaves pc0 alone. The bus listens on
+#                       With unmanaged, NM runs but leaves pc0 alone. With desktop, pc0's
+#                       profile is the one NM makes itself (IPv4 and IPv6 auto, NM's default
+#                       timeouts, or ipv4.dhcp-timeout DHCP_TIMEOUT seconds), and the command
+#                       returns once NM is activating it, lease or not. The bus listens on
 #                       /run/maro-rig/ID/bus/system_bus_socket.
 #   rig.sh nm-restart ID keep-run|fresh-run
 #                       end rig ID's NetworkManager and start it again, finding in /run what
@@ -51,9 +54,9 @@ readonly STATE_ROOT=/run/maro-rig
 readonly AP_ADDRESS=192.168.188.253
 readonly DHCP_RANGE=192.168.188.100,192.168.188.150,255.255.255.0,5m
 readonly PAGE_MARKER="Maro test access point"
-readonly WAIT_TENTHS=100
+readonly WAIT_TENTHS=300
 readonly MAX_EXTRA=254
-readonly NM_WAIT_TENTHS=300
+readonly NM_WAIT_TENTHS=900
 readonly NETWORKD=/lib/systemd/systemd-networkd
 readonly NETWORKD_ADDRESS=192.168.188.9/24
 
@@ -65,7 +68,8 @@ die() {
 usage() {
     die "usage: rig.sh check [nm|networkd] | up ID | extra ID COUNT | stop-web ID" \
         "| move-ap ID ADDR/PREFIX | announce ID ADDR/PREFIX" \
-        "| dhcp ID SERVER [ARG...] | nm ID [unmanaged] | nm-restart ID keep-run|fresh-run" \
+        "| dhcp ID SERVER [ARG...] | stop-dhcp ID | nm ID [unmanaged | desktop [DHCP_TIMEOUT]]" \
+        "| nm-restart ID keep-run|fresh-run" \
         "| networkd ID [dhcp] | down ID | sweep"
 }
 
@@ -371,6 +375,12 @@ pc0_unmanaged() {
     [[ $(rig_nmcli "$1" -g GENERAL.STATE device show pc0 2>/dev/null) == "10 (unmanaged)" ]]
 }
 
+pc0_activating() {
+    local state
+    state=$(rig_nmcli "$1" -g GENERAL.STATE device show pc0 2>/dev/null)
+    [[ $state == "70 "* || $state == "100 "* ]]
+}
+
 pc0_activated() {
     [[ $(rig_nmcli "$1" -g GENERAL.STATE device show pc0 2>/dev/null) == "100 (connected)" ]] &&
         [[ -n $(ip -n "$(pc_ns "$1")" -4 route show default dev pc0) ]]
@@ -425,7 +435,7 @@ start_bus() {
 # is read-only (so it does not wait for a udev that is not running here) and /run is fresh
 # (so nothing it writes there reaches the host's /run).
 write_nm_files() {
-    local nm=$1 managed=$2
+    local nm=$1 managed=$2 profile=$3 timeout=$4 ipv6=disabled
     mkdir -p "$nm/conf.d" "$nm/connections" "$nm/state" "$nm/run"
     cat >"$nm/NetworkManager.conf" <<EOF
 [main]
@@ -447,6 +457,7 @@ match-device=interface-name:pc0
 managed=$managed
 EOF
     [[ $managed == 1 ]] || return 0
+    [[ $profile == rig ]] || ipv6=auto
     cat >"$nm/connections/pc0.nmconnection" <<EOF
 [connection]
 id=Wired pc0
@@ -457,19 +468,25 @@ autoconnect=true
 
 [ipv4]
 method=auto
+${timeout:+dhcp-timeout=$timeout}
 
 [ipv6]
-method=disabled
+method=$ipv6
 EOF
     chmod 600 "$nm/connections/pc0.nmconnection"
 }
 
 cmd_nm() {
-    local id=$1 managed=1 pc state nm conf
+    local id=$1 managed=1 profile=rig timeout='' pc state nm conf
     require_id "$id"
     case ${2:-} in
     '') ;;
     unmanaged) managed=0 ;;
+    desktop)
+        profile=desktop
+        timeout=${3:-}
+        [[ -z $timeout || $timeout =~ ^[1-9][0-9]{0,4}$ ]] || die "bad DHCP timeout '$timeout'"
+        ;;
     *) usage ;;
     esac
     pc=$(pc_ns "$id")
@@ -478,7 +495,7 @@ cmd_nm() {
     ns_exists "$pc" || die "no rig $id"
     [[ ! -e $nm ]] || die "rig $id runs NetworkManager already"
     start_bus "$id"
-    write_nm_files "$nm" "$managed"
+    write_nm_files "$nm" "$managed" "$profile" "$timeout"
     # As systemd's sysctl defaults have it on a desktop: the kernel keeps a subnet's other
     # addresses when its primary one goes (NM drops its lease and adds it again behind a new
     # static address).
@@ -487,7 +504,9 @@ cmd_nm() {
     done
 
     start_nm "$id"
-    if [[ $managed == 1 ]]; then
+    if [[ $profile == desktop ]]; then
+        WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager activating pc0" pc0_activating "$id"
+    elif [[ $managed == 1 ]]; then
         WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager's DHCP on pc0" pc0_activated "$id"
     else
         WAIT_TRIES=$NM_WAIT_TENTHS wait_for "NetworkManager leaving pc0 alone" pc0_unmanaged "$id"
@@ -656,9 +675,10 @@ networkd)
     cmd_networkd "$2" "${3:-}"
     ;;
 nm)
-    [[ $# -eq 2 || $# -eq 3 ]] || usage
+    [[ $# -ge 2 && $# -le 4 ]] || usage
+    [[ $# -lt 4 || $3 == desktop ]] || usage
     require_netns
-    cmd_nm "$2" "${3:-}"
+    cmd_nm "$2" "${3:-}" "${4:-}"
     ;;
 nm-restart)
     [[ $# -eq 3 && ($3 == keep-run || $3 == fresh-run) ]] || usage

@@ -235,12 +235,12 @@ TEST_F(RigTest, DhcpServerLeasesAnAddressWithRouterAndDnsServer) {
 
     const auto start = std::chrono::steady_clock::now();
     const rig::RunResult lease =
-        net.runInPc({"timeout", "20", "udhcpc", "-i", "pc0", "-n", "-q", "-f", "-s", script});
+        net.runInPc({"timeout", "60", "udhcpc", "-i", "pc0", "-n", "-q", "-f", "-s", script});
     const auto elapsed = std::chrono::steady_clock::now() - start;
     std::filesystem::remove_all(directory);
 
     EXPECT_EQ(lease.status, 0);
-    EXPECT_LT(elapsed, std::chrono::seconds(20));
+    EXPECT_LT(elapsed, std::chrono::seconds(60));
     EXPECT_THAT(lease.output, MatchesRegex("lease 192\\.168\\.188\\.(1[0-4][0-9]|150)/"
                                            "255\\.255\\.255\\.0 via 192\\.168\\.188\\.253 "
                                            "dns 192\\.168\\.188\\.253\n"));

@@ -73,10 +73,11 @@ TEST(WindowsEndToEnd, TheWholeJobOnTheRigsInterfacesOnly) {
     ASSERT_FALSE(world().browserHome.isEmpty()) << "MARO_E2E_BROWSER_HOME is not set";
     e2e::runTypicalRequest(world());
 
-    // Wine answered from the namespace this runs in, not from the host's.
+    // Wine answered from the namespace this runs in, not from the host's: pé1's peer has a link
+    // and no address, which is listed too.
     QStringList names = netconfig::getNetInterfacesNames(netconfig::systemHost());
     names.sort();
-    EXPECT_EQ(names, (QStringList{"pc0", "pé1"}));
+    EXPECT_EQ(names, (QStringList{"pc0", "pé1", "pépeer"}));
 
     e2e::typeAnAddressAndEnter(world());
 
@@ -163,7 +164,7 @@ QString leaseOn(const QString &name) {
         }
         return !lease.isEmpty();
     };
-    return QTest::qWaitFor(found, 30'000) ? lease : QString();
+    return QTest::qWaitFor(found, 60'000) ? lease : QString();
 }
 
 /// Whether the window's entry for name lists exactly addresses, in any order, with the DHCP
@@ -232,6 +233,36 @@ TEST(WindowsNetshModel, DhcpInterfaceStaysOnDhcpBesideAnAddedAddress) {
     EXPECT_TRUE(listed(window, PC, {lease}, true)) << window.entryOf(PC).toStdString();
     EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{leaseDynamic});
     EXPECT_EQ(netconfig::readCoexistence(host, PC), netconfig::Coexistence::Off);
+}
+
+// The window restarted knows nothing of the address it added before: netsh's types tell it
+// from the lease. Coexistence, whose state before it cannot know, stays on.
+TEST(WindowsNetshModel, SetDhcpAfterARestartRemovesTheAddressBesideTheLease) {
+    const maro::Translations translations;
+    const netconfig::Host host = netconfig::systemHost();
+    setSwitch(PC, netsh_model::COEXISTENCE, false);
+    // On DHCP already where the test before left it so.
+    netconfig::enableDHCP(host, PC);
+    const QString lease = leaseOn(PC);
+    ASSERT_FALSE(lease.isEmpty()) << "no lease on " << PC.toStdString();
+    {
+        const e2e::Window window;
+        window.select(PC);
+        window.click("addButton");
+        ASSERT_EQ(window.status(), text(maro::STATUS_ADDED_STAYS_ON_DHCP).arg(ADDRESS, MASK, PC));
+    }
+    EXPECT_EQ(netconfig::readAddressOrigins(host, PC),
+              (QList<netconfig::TypedAddress>{{lease, netconfig::AddressOrigin::Dhcp},
+                                              {ADDRESS, netconfig::AddressOrigin::Manual}}));
+
+    const e2e::Window restarted;
+    restarted.select(PC);
+    restarted.click("dhcpButton");
+    EXPECT_EQ(restarted.status(), text(maro::STATUS_DHCP_ONLY_AGAIN).arg(PC, ADDRESS));
+    EXPECT_TRUE(listed(restarted, PC, {lease}, true)) << restarted.entryOf(PC).toStdString();
+    EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{lease.toStdString() + "/24 dynamic"});
+    EXPECT_EQ(netconfig::readCoexistence(host, PC), netconfig::Coexistence::On);
+    setSwitch(PC, netsh_model::COEXISTENCE, false);
 }
 
 TEST(WindowsNetshModel, WindowsWithoutCoexistenceGetsTheLeaseBackAsStatic) {

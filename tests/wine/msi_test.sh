@@ -91,7 +91,7 @@ EOF
     chmod 755 "$tsa/cgi-bin/tsa"
     in_pc busybox httpd -f -p 127.0.0.1:8318 -h "$tsa" &
     tsa_server=$!
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
         in_pc curl -s -o /dev/null http://127.0.0.1:8318/ && break
         sleep 0.1
     done
@@ -134,17 +134,19 @@ done
 if [[ $signing == signed ]]; then
     ! grep -qF "$MARO_SIGN_PASSWORD" "$work/cpack.log" || fail "cpack logged the password"
     # The other form of the certificate: a PKCS#12 file with the key, given to the signing
-    # script alone, on a copy of the program as the build left it, unsigned.
+    # script alone, on a copy of the program as the build left it, unsigned, under a relative
+    # name that starts with "-", which no command may take for an option.
     openssl pkcs12 -export -in "$cert" -inkey "$key" -passin env:MARO_SIGN_PASSWORD \
         -passout env:MARO_SIGN_PASSWORD -out "$keys/cert.p12" 2>"$work/openssl.log" ||
         fail "openssl pkcs12: $(cat "$work/openssl.log")"
-    cp "$build/bin/MaroAPConfigurator.exe" "$keys/copy.exe"
-    MARO_SIGN_CERT=$keys/cert.p12 "$source_dir/packaging/sign.sh" "Copy" \
-        "$keys/copy.exe" >"$work/sign.log" 2>&1 ||
+    cp "$build/bin/MaroAPConfigurator.exe" "$keys/-copy.exe"
+    (cd "$keys" && MARO_SIGN_CERT=cert.p12 "$source_dir/packaging/sign.sh" "Copy" -copy.exe) \
+        >"$work/sign.log" 2>&1 ||
         fail "sign.sh with a PKCS#12 file: $(cat "$work/sign.log")"
-    osslsigncode verify -CAfile "$cert" -in "$keys/copy.exe" >"$work/verify.log" 2>&1 &&
+    osslsigncode verify -CAfile "$cert" -in "$keys/-copy.exe" >"$work/verify.log" 2>&1 &&
         grep -qE '^\s*Text description: Copy$' "$work/verify.log" ||
         fail "the copy is not signed with the PKCS#12 file: $(cat "$work/verify.log")"
+    [[ ! -e $keys/-copy.exe.signed ]] || fail "sign.sh left -copy.exe.signed behind"
 fi
 
 mkdir "$work/home"
@@ -216,7 +218,7 @@ check_installed installed "$version"
 in_wine sh -c 'cd "$1" && WINEQT_FORCE_STDERR_LOGGING=1 exec wine MaroAPConfigurator.exe' sh \
     "$folder" >"$work/program.log" 2>&1 &
 program=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     [[ $(grep -c '"show", "config"' "$work/program.log") -ge 2 ]] && break
     sleep 0.2
 done

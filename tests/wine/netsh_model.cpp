@@ -18,12 +18,19 @@
 //   interface." and the elevation message in English; the first two and the elevation message
 //   in German;
 // - "set interface [interface=]NAME dhcpstaticipcoexistence=enabled|disabled" answering "Ok.",
-//   and the English layout of "show interface" with its "DHCP/Static IP coexistence" line.
+//   and the English layout of "show interface" with its "DHCP/Static IP coexistence" line;
+// - the layout of "show ipaddresses" in English, as captures of "interface ipv6 show address"
+//   and samples of "interface ipv4 show ipaddresses" show it: an "Interface INDEX: NAME"
+//   heading between empty lines, "Addr Type  DAD State   Valid Life Pref. Life Address"
+//   underlined with dashes, one row an address with its type ("Dhcp" for a lease's, "Manual" for
+//   one set by hand), DAD state "Preferred" and its lifetimes ("infinite", or as "23h59m46s"),
+//   right-aligned under their headings.
 // The model's own, from no capture: how long DHCP asks before the autoconfiguration address
 // comes (a setting of the state file, 10 s unless set), which address it is (from the MAC
 // address), that it goes when the adapter leaves DHCP and stays beside an address added with
-// coexistence on, and its German label; the German labels of a DHCP interface's report, of the
-// gateway lines and their column; the German "DHCP already enabled" text; "Element not found."
+// coexistence on, its German label and its type "Dhcp" in "show ipaddresses"; the German labels
+// of a DHCP interface's report, of the gateway lines and their column; the German "DHCP already
+// enabled" text; "Element not found."
 // for deleting an address the interface lacks and for "show config" of an unknown name; "The
 // parameter is incorrect." for an address or mask that does not parse; the German "command not
 // found" text; the empty line after a change that worked; the interface metric 25 and gateway
@@ -32,7 +39,10 @@
 // incorrect." for a coexistence value other than enabled or disabled and for an older Windows
 // that lacks the setting, and no coexistence line in its "show interface"; "Element not found."
 // for "set interface" and "show interface" of an unknown name; which lines "show interface"
-// leaves out (all but IfIndex, State, Metric, Link MTU and the coexistence line).
+// leaves out (all but IfIndex, State, Metric, Link MTU and the coexistence line); "show
+// ipaddresses" of an interface taking "interface=NAME" or the name in its place, every German
+// text of it (heading, column headings, "Manuell", "Bevorzugt", "unendlich"), the lease's
+// lifetime shown as a fixed "23h59m46s", and "Element not found." for an unknown name.
 
 #include "netsh_model_state.h"
 #include "wine_unix.h"
@@ -91,6 +101,11 @@ struct Texts {
     const wchar_t *coexistence;
     const wchar_t *enabled;
     const wchar_t *disabled;
+    const wchar_t *addressesHeading; // the index and the name follow
+    const wchar_t *addressColumns;
+    const wchar_t *manualType;
+    const wchar_t *preferred;
+    const wchar_t *infinite;
 };
 
 constexpr Texts ENGLISH{
@@ -130,6 +145,11 @@ constexpr Texts ENGLISH{
     L"DHCP/Static IP coexistence",
     L"enabled",
     L"disabled",
+    L"Interface",
+    L"Addr Type  DAD State   Valid Life Pref. Life Address",
+    L"Manual",
+    L"Preferred",
+    L"infinite",
 };
 
 constexpr Texts GERMAN{
@@ -170,6 +190,11 @@ constexpr Texts GERMAN{
     L"DHCP/Statische IP-Koexistenz",
     L"aktiviert",
     L"deaktiviert",
+    L"Schnittstelle",
+    L"Adresstyp  DAD-Status  G\u00fcltig     Bevorzugt  Adresse",
+    L"Manuell",
+    L"Bevorzugt",
+    L"unendlich",
 };
 
 // The value column of the report, counted from the start of the line.
@@ -462,6 +487,36 @@ int showInterface(const Kernel &kernel, const std::wstring &name) {
     return finish(0);
 }
 
+std::wstring leftJustified(std::wstring text, std::size_t width) {
+    text.resize(std::max(width, text.size()), L' ');
+    return text;
+}
+
+std::wstring rightJustified(const std::wstring &text, std::size_t width) {
+    return std::wstring(width > text.size() ? width - text.size() : 0, L' ') + text;
+}
+
+int showAddresses(const Kernel &kernel, const std::wstring &name) {
+    const Texts &t = texts();
+    const std::vector<std::wstring> link = kernel.link(name);
+    if (link.empty()) {
+        return fail(t.elementNotFound);
+    }
+    line(L"");
+    line(std::wstring(t.addressesHeading) + L' ' + link[0] + L": " + name);
+    line(L"");
+    line(t.addressColumns);
+    line(L"---------  ----------- ---------- ---------- ------------------------");
+    for (const Address &entry : kernel.view(name).addresses) {
+        const std::wstring life = entry.dhcp ? L"23h59m46s" : t.infinite;
+        line(leftJustified(entry.dhcp ? L"Dhcp" : t.manualType, 11) +
+             leftJustified(t.preferred, 11) + rightJustified(life, 11) + L' ' +
+             rightJustified(life, 10) + L' ' + formatIpv4(entry.address));
+    }
+    line(L"");
+    return finish(0);
+}
+
 // value is the dhcpstaticipcoexistence tag's, in lower case.
 int setInterface(const Kernel &kernel, const std::wstring &name, const std::wstring &value) {
     const Texts &t = texts();
@@ -479,8 +534,9 @@ int setInterface(const Kernel &kernel, const std::wstring &name, const std::wstr
     return finish(0);
 }
 
-/// The interface and the coexistence setting of "set interface" and "show interface": the
-/// interface in its place or tagged, the setting tagged; tags and values in any case.
+/// The interface and the coexistence setting of "set interface", "show interface" and "show
+/// ipaddresses": the interface in its place or tagged, the setting tagged; tags and values in
+/// any case.
 struct InterfaceParameters {
     std::optional<std::wstring> name;
     std::optional<std::wstring> coexistence; // in lower case
@@ -544,10 +600,14 @@ int main() {
     const bool dhcp = is(L"set", L"address", 6) && words[5] == L"dhcp";
     const bool setParameters = is(L"set", L"interface", 6);
     const bool showParameters = is(L"show", L"interface", 5);
-    if (setParameters || showParameters) {
+    const bool showAddressTable = is(L"show", L"ipaddresses", 5);
+    if (setParameters || showParameters || showAddressTable) {
         const InterfaceParameters given = interfaceParameters(arguments);
         if (!given.understood || !given.name || given.coexistence.has_value() != setParameters) {
             return fail(texts().parameterIncorrect);
+        }
+        if (showAddressTable) {
+            return showAddresses(kernel, *given.name);
         }
         return setParameters ? setInterface(kernel, *given.name, *given.coexistence)
                              : showInterface(kernel, *given.name);

@@ -112,12 +112,12 @@ setarch "$(uname -m)" --addr-no-randomize \
         # Wine names a library it cannot find; Qt names every plugin it loads.
         WINEDEBUG=-all,err+module WINEQT_DEBUG_PLUGINS=1 WINEQT_FORCE_STDERR_LOGGING=1 \
             wine "$exe" >"$work/program.log" 2>&1 &
-        for _ in $(seq 150); do
+        for _ in $(seq 600); do
             xwininfo -root -tree | grep -qF "\"$title\"" && break
             sleep 0.2
         done
         # Until the logo is drawn: the logo blue of maro_logo.png counted on a screenshot.
-        for _ in $(seq 50); do
+        for _ in $(seq 300); do
             import -window root "$work/shot.png"
             convert "$work/shot.png" -fuzz 3% -fill black +opaque "#1b5fa8" -fill white \
                 -opaque "#1b5fa8" -format "%[fx:round(mean*w*h)]" info: >"$work/logo-pixels"
@@ -125,7 +125,7 @@ setarch "$(uname -m)" --addr-no-randomize \
             sleep 0.2
         done
         # Until Qt has named the three plugins in its log, which trails the window.
-        for _ in $(seq 50); do
+        for _ in $(seq 300); do
             [ "$(grep -c "loaded library" "$work/program.log")" -ge 3 ] && break
             sleep 0.2
         done

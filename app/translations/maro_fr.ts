@@ -113,7 +113,7 @@
     </message>
     <message>
         <source>Removed %2 from %1, but could not return %1 to DHCP only: %3</source>
-        <translation>Après suppression de %2 de %1, impossible de remettre %1 en DHCP uniquement : %3</translation>
+        <translation>Après suppression de %2 de %1, impossible de remettre %1 en DHCP uniquement&#xa0;: %3</translation>
     </message>
     <message>
         <source>Opened %1 in the web browser.</source>

@@ -82,9 +82,6 @@ struct WithoutServer {
     /// Add IP's status line; where the add is refused, the start of it.
     QString added;
     bool addRefused = false;
-    /// The add takes the interface off DHCP and, with it, what DHCP gave it: the added address
-    /// is its only one then, and Delete IP of it is refused (Set DHCP is the way back).
-    bool addTakesFound = false;
     /// Delete IP's status line, for the address Add IP added, or its refusal.
     QString deleted = {};
     /// Set DHCP's status line.
@@ -92,6 +89,9 @@ struct WithoutServer {
     /// Whether the interface's addresses after Set DHCP are what its DHCP gives while it finds
     /// no server.
     std::function<bool(const std::vector<std::string> &addresses)> leftAsFound = {};
+    /// The add takes the interface off DHCP and, with it, what DHCP gave it: the added address
+    /// is its only one then, and Delete IP of it is refused (Set DHCP is the way back).
+    bool addTakesFound = false;
 };
 
 /// The job at an access point without a DHCP server: the interface is listed as expected.listed,

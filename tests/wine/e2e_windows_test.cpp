@@ -568,7 +568,6 @@ TEST_P(WindowsNetshModelWithoutServerJob, ListedAddIpConnectToApAndSetDhcp) {
         scene.autoconfigured ? AUTOCONFIGURED_ENTRY : QRegularExpression::escape(noAddressEntry()),
         text(maro::STATUS_ADDED_STAYS_ON_DHCP).arg(ADDRESS, MASK, PC),
         false,
-        false,
         text(maro::STATUS_DELETED_DHCP_ONLY).arg(ADDRESS, PC),
         text(maro::STATUS_DHCP_ONLY_AGAIN).arg(PC, ADDRESS),
         [&](const std::vector<std::string> &after) { return after == found; }};

@@ -11,19 +11,24 @@
 #include "nm_settings.h"
 #include "text.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace netsh {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::uint32_t device_state_unmanaged = 10;
 constexpr std::uint32_t connection_flag_external = 0x8;
 constexpr const char *unknown_device_error = "org.freedesktop.NetworkManager.UnknownDevice";
 // NM answers its first question within milliseconds when it runs at all.
 constexpr std::uint64_t first_answer_timeout_usec = 5'000'000;
+constexpr int active_looks = 20;
 
 // The profile NM would activate on the device next: of those it has for it, the one of the
 // highest autoconnect priority, and of those the one active last.
@@ -63,6 +68,50 @@ result<std::optional<nm_device>> next_profile(const bus_connection &bus,
         }
     }
     return best;
+}
+
+// The device's active profile, or the one NM activates next on it; nullopt where netsh is to
+// configure it itself.
+result<std::optional<nm_device>> active_device(const bus_connection &bus,
+                                               const std::string &device) {
+    const auto active =
+        bus.text_property(nm_name, device, device_interface, "ActiveConnection", "o");
+    if (!active) {
+        return active.error();
+    }
+    // With no profile active, NM changes nothing on the device and takes what others
+    // configure there as external, just like an unmanaged one; unless a profile of the user's
+    // is there for the device, which NM activates again in its own time.
+    if (*active == "/") {
+        // A device taken down by hand stays down until it is connected by hand.
+        const auto autoconnect =
+            bus.basic_property<int>(nm_name, device, device_interface, "Autoconnect", "b");
+        if (!autoconnect) {
+            return autoconnect.error();
+        }
+        if (*autoconnect == 0) {
+            return std::optional<nm_device>();
+        }
+        return next_profile(bus, device);
+    }
+    const auto settings = bus.text_property(nm_name, *active, active_interface, "Connection", "o");
+    if (!settings) {
+        return settings.error();
+    }
+    const auto flags =
+        bus.basic_property<std::uint32_t>(nm_name, *settings, settings_interface, "Flags", "u");
+    if (!flags) {
+        return flags.error();
+    }
+    // NM shows what others configured (and lo) as an external profile it does not change.
+    if ((*flags & connection_flag_external) != 0) {
+        return std::optional<nm_device>();
+    }
+    const auto uuid = bus.text_property(nm_name, *active, active_interface, "Uuid", "s");
+    if (!uuid) {
+        return uuid.error();
+    }
+    return std::optional<nm_device>(nm_device{device, *settings, *uuid, true});
 }
 
 // NetworkManager's device for the interface, when NM runs here and manages the interface with an
@@ -117,44 +166,15 @@ result<std::optional<nm_device>> network_manager_device(const bus_connection &bu
     if (*managed == 0 || *state == device_state_unmanaged) {
         return std::optional<nm_device>();
     }
-    const auto active =
-        bus.text_property(nm_name, device, device_interface, "ActiveConnection", "o");
-    if (!active) {
-        return active.error();
-    }
-    // With no profile active, NM changes nothing on the device and takes what others
-    // configure there as external, just like an unmanaged one; unless a profile of the user's
-    // is there for the device, which NM activates again in its own time.
-    if (*active == "/") {
-        // A device taken down by hand stays down until it is connected by hand.
-        const auto autoconnect =
-            bus.basic_property<int>(nm_name, device, device_interface, "Autoconnect", "b");
-        if (!autoconnect) {
-            return autoconnect.error();
+    // NM drops an activation it has replaced (another netsh's, say) a moment after the new one
+    // starts: one that goes while it is read is looked up again.
+    for (int look = 0;; ++look) {
+        auto found = active_device(bus, device);
+        if (found || look == active_looks) {
+            return found;
         }
-        if (*autoconnect == 0) {
-            return std::optional<nm_device>();
-        }
-        return next_profile(bus, device);
+        std::this_thread::sleep_for(100ms);
     }
-    const auto settings = bus.text_property(nm_name, *active, active_interface, "Connection", "o");
-    if (!settings) {
-        return settings.error();
-    }
-    const auto flags =
-        bus.basic_property<std::uint32_t>(nm_name, *settings, settings_interface, "Flags", "u");
-    if (!flags) {
-        return flags.error();
-    }
-    // NM shows what others configured (and lo) as an external profile it does not change.
-    if ((*flags & connection_flag_external) != 0) {
-        return std::optional<nm_device>();
-    }
-    const auto uuid = bus.text_property(nm_name, *active, active_interface, "Uuid", "s");
-    if (!uuid) {
-        return uuid.error();
-    }
-    return std::optional<nm_device>(nm_device{device, *settings, *uuid, true});
 }
 
 } // namespace

@@ -50,9 +50,11 @@ std::string deviceState(const rig::Rig &network, const std::string &device = "pc
 }
 
 // A wait for something another process does in its own time, bounded far beyond what it takes,
-// so that only a fault, never a busy machine, runs it out.
-template <typename Probe> bool eventually(Probe probe) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+// so that only a fault, never a busy machine, runs it out. A wait that spans NM's own attempts
+// passes the attempts' length.
+template <typename Probe>
+bool eventually(Probe probe, std::chrono::steady_clock::duration bound = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!probe()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

@@ -2,6 +2,8 @@
 
 #include "browser.h"
 #include "netconfig.h"
+#include "texts.h"
+#include "translations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -241,7 +243,8 @@ void runJobWithoutDhcpServer(const World &world, const WithoutServer &expected) 
         return;
     }
     EXPECT_EQ(window.status(), expected.added);
-    std::vector<std::string> withAdded = found;
+    std::vector<std::string> withAdded =
+        expected.addTakesFound ? std::vector<std::string>() : found;
     withAdded.push_back("192.168.188.250/24");
     std::sort(withAdded.begin(), withAdded.end());
     EXPECT_EQ(kernel(), withAdded);
@@ -254,21 +257,26 @@ void runJobWithoutDhcpServer(const World &world, const WithoutServer &expected) 
     EXPECT_TRUE(waitFor([&] { return readAll(given) == "http://192.168.188.253/"; }, EVENT_BOUND_S))
         << readAll(given).toStdString();
     EXPECT_TRUE(readAll(QDir(world.browserHome).filePath("page")).contains(world.pageMarker));
-    const QString reachable = "192.168.188.253 answers on " + name + ".";
+    const QString reachable = maro::translated(maro::STATUS_REACH_OK).arg("192.168.188.253", name);
     EXPECT_TRUE(waitFor([&] { return window.status() == reachable; }, EVENT_BOUND_S))
         << window.status().toStdString();
 
     // 3. Delete IP of the added address: the interface is as it was found, even where that
-    // leaves it without an IPv4 address.
+    // leaves it without an IPv4 address. Where the add took what was found, the address stays.
     window.click("deleteButton");
     EXPECT_EQ(window.status(), expected.deleted);
-    EXPECT_EQ(kernel(), found);
-    EXPECT_TRUE(matches(expected.listed, window.entryOf(name)))
-        << window.entryOf(name).toStdString();
+    if (expected.addTakesFound) {
+        EXPECT_EQ(kernel(), withAdded);
+    } else {
+        EXPECT_EQ(kernel(), found);
+        EXPECT_TRUE(matches(expected.listed, window.entryOf(name)))
+            << window.entryOf(name).toStdString();
+        window.click("addButton");
+        ASSERT_EQ(kernel(), withAdded);
+    }
 
-    // 4. Added again, Set DHCP leaves nothing of it: DHCP is trying again.
-    window.click("addButton");
-    ASSERT_EQ(kernel(), withAdded);
+    // 4. With the address on the interface, Set DHCP leaves nothing of it: DHCP is trying
+    // again.
     window.click("dhcpButton");
     EXPECT_EQ(window.status(), expected.backOnDhcp);
     const std::vector<std::string> after = kernel();

@@ -82,19 +82,23 @@ struct WithoutServer {
     /// Add IP's status line; where the add is refused, the start of it.
     QString added;
     bool addRefused = false;
-    /// Delete IP's status line, for the address Add IP added.
+    /// Delete IP's status line, for the address Add IP added, or its refusal.
     QString deleted = {};
     /// Set DHCP's status line.
     QString backOnDhcp = {};
     /// Whether the interface's addresses after Set DHCP are what its DHCP gives while it finds
     /// no server.
     std::function<bool(const std::vector<std::string> &addresses)> leftAsFound = {};
+    /// The add takes the interface off DHCP and, with it, what DHCP gave it: the added address
+    /// is its only one then, and Delete IP of it is refused (Set DHCP is the way back).
+    bool addTakesFound = false;
 };
 
 /// The job at an access point without a DHCP server: the interface is listed as expected.listed,
 /// Add IP adds the default address (or is refused, and nothing changes), Connect to AP fetches
 /// the page and reports it reachable, Delete IP of that address leaves the interface as found,
-/// Add IP again, and Set DHCP leaves nothing of it there. Reports through GoogleTest.
+/// Add IP again, and Set DHCP leaves nothing of it there. The status lines are compared in the
+/// window's language. Reports through GoogleTest.
 void runJobWithoutDhcpServer(const World &world, const WithoutServer &expected);
 
 /// Connect to AP on an interface with an address in the access point's subnet while the access

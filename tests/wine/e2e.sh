@@ -6,7 +6,8 @@
 #       RELAY_EXE hands every command to LINUX_NETSH; the whole job, Connect to AP included
 #   e2e.sh TEST_EXE WINE_RUN WINE_PREFIX model MODEL_EXE KERNEL_SCRIPT LOCALE
 #       MODEL_EXE behaves as Windows' own netsh, through KERNEL_SCRIPT, in the display language
-#       of LOCALE (en_US or de_DE)
+#       of LOCALE (en_US or de_DE); its tests run with the access point's DHCP server, then
+#       those named WithoutServer once it has ended
 #
 # The test gets a Wine prefix of its own, copied from WINE_PREFIX: a wineserver serves one
 # prefix, and one started outside the namespace would answer with the host's interfaces. The pc
@@ -66,25 +67,9 @@ add_beyond_ascii() {
     in_pc ip address add "$3" dev "$1"
 }
 
-run_model() {
-    # The name holds what the DHCP probe looks for, so its heading must not be taken for a
-    # DHCP line, whatever code page the report is in.
-    add_beyond_ascii DNSdhcpé DNSpeeré 10.79.0.1/24
-    mkdir "$prefix/drive_c/netsh-model"
-    # Wine takes the display language and its OEM code page from the locale, and decodes the
-    # kernel's interface names with its character set: the locale is built for the test, so
-    # glibc knows it without one installed.
-    mkdir "$work/locale"
-    localedef -i "$locale" -f UTF-8 "$work/locale/$locale.UTF-8"
-    in_pc env LOCPATH="$work/locale" LC_ALL="$locale.UTF-8" MARO_NETSH_MODEL_KERNEL="$kernel_script" \
-        MARO_NETSH_MODEL_STATE='C:\netsh-model' MARO_NETSH_MODEL_LOCALE="$locale" \
-        MARO_WINE_RUN_PREFIX="$prefix" WINEDLLOVERRIDES='netsh.exe=n;mscoree,mshtml=' \
-        "$wine_run" "$test_exe" --gtest_color=no --gtest_filter='WindowsNetshModel.*'
-}
-
-run_relay() {
-    add_beyond_ascii pé1 pépeer 10.78.0.1/24
-    # Wine's browser hand-off runs a stand-in that fetches the page with curl.
+# Wine's browser hand-off runs a stand-in that fetches the page with curl. The caller registers
+# it in the prefix (register_browser) once its Wine runs inside the namespace.
+make_browser() {
     mkdir "$work/browser-home"
     cat > "$work/browser" <<'SCRIPT'
 #!/bin/sh
@@ -94,6 +79,40 @@ curl -s --max-time 10 "$1" > "$home/page"
 mv "$home/given.tmp" "$home/given"
 SCRIPT
     chmod +x "$work/browser"
+}
+
+# register_browser RUN_WINE: RUN_WINE runs a Windows program of the prefix in the namespace.
+register_browser() {
+    "$1" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/browser" /f >/dev/null
+}
+
+run_model() {
+    # The name holds what the DHCP probe looks for, so its heading must not be taken for a
+    # DHCP line, whatever code page the report is in.
+    add_beyond_ascii DNSdhcpé DNSpeeré 10.79.0.1/24
+    mkdir "$prefix/drive_c/netsh-model"
+    make_browser
+    # Wine takes the display language and its OEM code page from the locale, and decodes the
+    # kernel's interface names with its character set: the locale is built for the test, so
+    # glibc knows it without one installed.
+    mkdir "$work/locale"
+    localedef -i "$locale" -f UTF-8 "$work/locale/$locale.UTF-8"
+    run_wine() {
+        in_pc env LOCPATH="$work/locale" LC_ALL="$locale.UTF-8" MARO_NETSH_MODEL_KERNEL="$kernel_script" \
+            MARO_NETSH_MODEL_STATE='C:\netsh-model' MARO_NETSH_MODEL_LOCALE="$locale" \
+            MARO_E2E_BROWSER_HOME="Z:$work/browser-home" MARO_WINE_RUN_PREFIX="$prefix" \
+            WINEDLLOVERRIDES='netsh.exe=n;mscoree,mshtml=' "$wine_run" "$@"
+    }
+    register_browser run_wine
+    run_wine "$test_exe" --gtest_color=no --gtest_filter='WindowsNetshModel.*'
+    # The access point as it comes new or reset: its page, and no DHCP server.
+    "$rig" stop-dhcp "$id"
+    run_wine "$test_exe" --gtest_color=no --gtest_filter='*WindowsNetshModelWithoutServer*'
+}
+
+run_relay() {
+    add_beyond_ascii pé1 pépeer 10.78.0.1/24
+    make_browser
 
     # The Linux netsh behind the relay keeps its run state in a /run of this test's own, so that
     # none is left in the host's.
@@ -103,7 +122,7 @@ SCRIPT
             sh "$work/run" env MARO_E2E_BROWSER_HOME="${MARO_E2E_BROWSER_HOME:-}" MARO_WINE_RUN_PREFIX="$prefix" MARO_LINUX_NETSH="$linux_netsh" \
             WINEDLLOVERRIDES='netsh.exe=n;mscoree,mshtml=' "$wine_run" "$@"
     }
-    run_wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/browser" /f >/dev/null
+    register_browser run_wine
     MARO_E2E_BROWSER_HOME="Z:$work/browser-home" run_wine "$test_exe" --gtest_color=no \
         --gtest_filter=WindowsEndToEnd.TheWholeJobOnTheRigsInterfacesOnly
     # The access point goes away; the kernel forgets that it answered a moment ago.

@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <bit>
@@ -150,12 +152,13 @@ std::vector<std::string> kernelAddresses(const QString &name) {
     return found;
 }
 
-/// Waits for the lease on name and gives its address; empty when none came.
+/// Waits for the lease on name and gives its address; empty when none came. An
+/// autoconfiguration address is no lease.
 QString leaseOn(const QString &name) {
     QString lease;
     const auto found = [&] {
         for (const std::string &entry : kernelAddresses(name)) {
-            if (entry.ends_with(" dynamic")) {
+            if (entry.ends_with(" dynamic") && !entry.starts_with("169.254.")) {
                 lease = QString::fromStdString(entry.substr(0, entry.find('/')));
             }
         }
@@ -433,6 +436,180 @@ TEST(WindowsNetshModel, CoexistenceSetShownAndRefusedWhereWindowsLacksIt) {
     EXPECT_EQ(olderShown, QString());
     EXPECT_TRUE(setCoexistence("disabled").ok);
 }
+
+// --- Against the netsh model, at an access point that hands out no addresses ---------------
+// e2e.sh runs these once it has ended the access point's DHCP server.
+
+/// The label "show config" gives an autoconfiguration address in this run's display language.
+QString autoconfigurationLabel() {
+    return qEnvironmentVariable("MARO_NETSH_MODEL_LOCALE") == "de_DE"
+               ? QStringLiteral("Autokonfigurations-IP-Adresse")
+               : QStringLiteral("Autoconfiguration IP Address");
+}
+
+/// How long the model's DHCP asks for a lease before it gives pc0 an autoconfiguration
+/// address. The model reads it each time DHCP gives up asking: a test holds the adapter
+/// without an address by a long delay and lets the address come by a delay of 0.
+void setAutoconfigurationDelay(const wchar_t *seconds) {
+    netsh_model::setText(PC.toStdWString(), netsh_model::AUTOCONFIGURATION_DELAY, seconds);
+}
+
+constexpr wchar_t HOLD_OFF[] = L"3600";
+constexpr wchar_t AT_ONCE[] = L"0";
+
+/// pc0 put on DHCP afresh, with coexistence off: it holds no IPv4 address while DHCP asks.
+void freshOnDhcp(const wchar_t *autoconfigurationDelay) {
+    setAutoconfigurationDelay(autoconfigurationDelay);
+    setGlobalSwitch(netsh_model::COEXISTENCE_SUPPORTED, true);
+    setSwitch(PC, netsh_model::COEXISTENCE, false);
+    if (netsh_model::flag(PC.toStdWString(), netsh_model::DHCP, false)) {
+        // The add takes the adapter off DHCP, and what DHCP gave it with it.
+        const hostshell::CommandResult off =
+            netsh({"interface", "ipv4", "add", "address", PC, "10.99.0.1", "255.255.255.0"});
+        ASSERT_TRUE(off.ok) << said(off).toStdString();
+    }
+    const hostshell::CommandResult on = netconfig::enableDHCP(netconfig::systemHost(), PC);
+    ASSERT_TRUE(on.ok) << said(on).toStdString();
+    ASSERT_EQ(kernelAddresses(PC), std::vector<std::string>());
+}
+
+/// Waits until Windows lists the autoconfiguration address on pc0 as its only one, and gives it
+/// as "ADDR/16"; empty when it did not come.
+std::string autoconfigurationAddress() {
+    const auto only = [] {
+        const std::vector<std::string> listed = windowsAddresses(PC);
+        return listed.size() == 1 && listed.front().starts_with("169.254.") &&
+               listed.front().ends_with("/16");
+    };
+    return QTest::qWaitFor(only, 60'000) ? windowsAddresses(PC).front() : std::string();
+}
+
+const QString AUTOCONFIGURED_ENTRY =
+    QRegularExpression::escape(PC + " ( ") + R"(169\.254\.[0-9]+\.[0-9]+)" +
+    QRegularExpression::escape(QStringLiteral(" ) ") + netconfig::DHCP_MARK);
+
+QString noAddressEntry() {
+    return PC + " ( " + text(maro::TEXT_NO_IPV4_ADDRESS) + " ) " + netconfig::DHCP_MARK;
+}
+
+/// The lines of pc0's "show config" with label.
+QStringList reportLines(const QString &label) {
+    const hostshell::CommandResult shown = netsh({"interface", "ipv4", "show", "config", PC});
+    EXPECT_TRUE(shown.ok) << said(shown).toStdString();
+    QStringList found;
+    for (const QString &line : hostshell::console_text(shown.output).split("\r\n")) {
+        if (line.startsWith("    " + label + ':')) {
+            found.append(line.simplified());
+        }
+    }
+    return found;
+}
+
+TEST(WindowsNetshModelWithoutServer, ListedBeforeAndAfterItsAutoconfigurationAddress) {
+    // The window in the display language, as the program opens it.
+    const maro::Translations translations;
+    ASSERT_NO_FATAL_FAILURE(freshOnDhcp(HOLD_OFF));
+    const e2e::Window window;
+    EXPECT_EQ(window.entryOf(PC), noAddressEntry());
+    EXPECT_TRUE(window.entryEnabled(PC));
+    EXPECT_EQ(reportLines(autoconfigurationLabel()), QStringList());
+
+    // DHCP gives up asking: Windows' address for an adapter that found no server joins the
+    // entry it has had all along.
+    setAutoconfigurationDelay(AT_ONCE);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QRegularExpression(QRegularExpression::anchoredPattern(AUTOCONFIGURED_ENTRY))
+                .match(window.entryOf(PC))
+                .hasMatch();
+        },
+        60'000))
+        << window.entryOf(PC).toStdString();
+    const std::string address = autoconfigurationAddress();
+    ASSERT_FALSE(address.empty());
+    const QString bare = QString::fromStdString(address.substr(0, address.find('/')));
+    EXPECT_EQ(reportLines(autoconfigurationLabel()),
+              QStringList{autoconfigurationLabel() + ": " + bare});
+    EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>{address + " dynamic"});
+    EXPECT_TRUE(netconfig::hasDHCP(netconfig::systemHost(), PC));
+}
+
+/// The whole job at an access point without a DHCP server, on an adapter Windows has on DHCP.
+struct WithoutServerScene {
+    const char *name;
+    /// Whether the autoconfiguration address is there when the window opens.
+    bool autoconfigured;
+    /// Whether this Windows has "DHCP/static IP coexistence".
+    bool coexistenceSupported;
+};
+
+void PrintTo(const WithoutServerScene &scene, std::ostream *os) {
+    *os << scene.name;
+}
+
+class WindowsNetshModelWithoutServerJob : public testing::TestWithParam<WithoutServerScene> {};
+
+TEST_P(WindowsNetshModelWithoutServerJob, ListedAddIpConnectToApAndSetDhcp) {
+    const WithoutServerScene &scene = GetParam();
+    // The window in the display language, as the program opens it.
+    const maro::Translations translations;
+    const netconfig::Host host = netconfig::systemHost();
+    ASSERT_FALSE(world().browserHome.isEmpty()) << "MARO_E2E_BROWSER_HOME is not set";
+    // What the browser stand-in wrote for an earlier Connect to AP.
+    QFile::remove(QDir(world().browserHome).filePath("given"));
+    QFile::remove(QDir(world().browserHome).filePath("page"));
+    ASSERT_NO_FATAL_FAILURE(freshOnDhcp(scene.autoconfigured ? AT_ONCE : HOLD_OFF));
+    const std::string autoconfigured = scene.autoconfigured ? autoconfigurationAddress() : "";
+    ASSERT_EQ(autoconfigured.empty(), !scene.autoconfigured);
+    const std::vector<std::string> found = windowsAddresses(PC);
+    setGlobalSwitch(netsh_model::COEXISTENCE_SUPPORTED, scene.coexistenceSupported);
+
+    e2e::WithoutServer expected{
+        scene.autoconfigured ? AUTOCONFIGURED_ENTRY : QRegularExpression::escape(noAddressEntry()),
+        text(maro::STATUS_ADDED_STAYS_ON_DHCP).arg(ADDRESS, MASK, PC),
+        false,
+        text(maro::STATUS_DELETED_DHCP_ONLY).arg(ADDRESS, PC),
+        text(maro::STATUS_DHCP_ONLY_AGAIN).arg(PC, ADDRESS),
+        [&](const std::vector<std::string> &after) { return after == found; }};
+    if (!scene.coexistenceSupported) {
+        // The add takes the adapter off DHCP and its autoconfiguration address away, which stays
+        // away: back on DHCP, Windows makes one itself.
+        const QString bare =
+            QString::fromStdString(autoconfigured.substr(0, autoconfigured.find('/')));
+        expected.added =
+            text(maro::STATUS_ADDED_AUTOCONFIGURATION_DROPPED).arg(ADDRESS, MASK, PC, bare);
+        expected.addTakesFound = true;
+        expected.deleted = text(maro::STATUS_DELETE_LAST).arg(ADDRESS, PC);
+        expected.backOnDhcp = text(maro::STATUS_DHCP_SET).arg(PC);
+        expected.leftAsFound = [](const std::vector<std::string> &after) {
+            return std::all_of(after.begin(), after.end(), [](const std::string &address) {
+                return address.starts_with("169.254.");
+            });
+        };
+    }
+    e2e::runJobWithoutDhcpServer(world(), expected);
+    setGlobalSwitch(netsh_model::COEXISTENCE_SUPPORTED, true);
+
+    // On DHCP again, asking, with coexistence off and what DHCP gave it while it asks: its
+    // autoconfiguration address, or none yet.
+    EXPECT_TRUE(netconfig::hasDHCP(host, PC));
+    EXPECT_EQ(netconfig::readCoexistence(host, PC), netconfig::Coexistence::Off);
+    if (scene.autoconfigured) {
+        EXPECT_EQ(autoconfigurationAddress(), autoconfigured);
+    } else {
+        EXPECT_EQ(kernelAddresses(PC), std::vector<std::string>());
+    }
+}
+
+const WithoutServerScene WITHOUT_SERVER_SCENES[] = {
+    {"no_address_yet", false, true},
+    {"autoconfigured", true, true},
+    {"autoconfigured_without_coexistence", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Model, WindowsNetshModelWithoutServerJob,
+                         testing::ValuesIn(WITHOUT_SERVER_SCENES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

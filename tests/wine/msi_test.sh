@@ -213,20 +213,20 @@ in_wine wine msiexec /i "Z:${msi//\//\\}" /qn || fail "the silent install failed
 snapshot installed
 check_installed installed "$version"
 
-# Started from its folder, as the shortcut does, the program probes pc1 and pc2 (pc0 has no IPv4
-# address) and nothing of this machine's.
+# Started from its folder, as the shortcut does, the program probes pc0 (up with a link, without
+# an IPv4 address yet), pc1 and pc2, and nothing of this machine's.
 in_wine sh -c 'cd "$1" && WINEQT_FORCE_STDERR_LOGGING=1 exec wine MaroAPConfigurator.exe' sh \
     "$folder" >"$work/program.log" 2>&1 &
 program=$!
 for _ in $(seq 600); do
-    [[ $(grep -c '"show", "config"' "$work/program.log") -ge 2 ]] && break
+    [[ $(grep -c '"show", "config"' "$work/program.log") -ge 3 ]] && break
     sleep 0.2
 done
 in_wine wineserver -k || true
 wait "$program" 2>/dev/null || true
 probed=$(tr -d '\r' <"$work/program.log" | sed -n 's/^\[.*"show", "config", "\([^"]*\)"\]$/\1/p' |
     sort | tr '\n' ' ')
-[[ $probed == "pc1 pc2 " ]] || fail "the program probed '$probed': $(cat "$work/program.log")"
+[[ $probed == "pc0 pc1 pc2 " ]] || fail "the program probed '$probed': $(cat "$work/program.log")"
 
 in_wine wine msiexec /i "Z:${higher_msi//\//\\}" /qn || fail "the upgrade failed"
 snapshot upgraded

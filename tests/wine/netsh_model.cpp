@@ -10,7 +10,10 @@
 // - "add address" on an interface on DHCP turns it static first: its DHCP client stops and its
 //   lease's address and default route go (while "DHCP/static IP coexistence" is off, as it
 //   usually is); with coexistence on, the lease stays;
-// - "set address NAME dhcp" drops the static addresses and starts DHCP;
+// - "set address NAME dhcp" drops the static addresses and starts DHCP; while no server
+//   answers, the adapter holds no IPv4 address at first, then an autoconfiguration address of
+//   169.254.0.0/16, which "show config" lists as "Autoconfiguration IP Address", and which a
+//   lease replaces;
 // - "The object already exists.", "Element not found.", "DHCP is already enabled on this
 //   interface." and the elevation message in English; the first two and the elevation message
 //   in German;
@@ -22,8 +25,12 @@
 //   underlined with dashes, one row an address with its type ("Dhcp" for a lease's, "Manual" for
 //   one set by hand), DAD state "Preferred" and its lifetimes ("infinite", or as "23h59m46s"),
 //   right-aligned under their headings.
-// The model's own, from no capture: the German labels of a DHCP interface's report, of the
-// gateway lines and their column; the German "DHCP already enabled" text; "Element not found."
+// The model's own, from no capture: how long DHCP asks before the autoconfiguration address
+// comes (a setting of the state file, 10 s unless set), which address it is (from the MAC
+// address), that it goes when the adapter leaves DHCP and stays beside an address added with
+// coexistence on, its German label and its type "Dhcp" in "show ipaddresses"; the German labels
+// of a DHCP interface's report, of the gateway lines and their column; the German "DHCP already
+// enabled" text; "Element not found."
 // for deleting an address the interface lacks and for "show config" of an unknown name; "The
 // parameter is incorrect." for an address or mask that does not parse; the German "command not
 // found" text; the empty line after a change that worked; the interface metric 25 and gateway
@@ -63,6 +70,7 @@ struct Texts {
     const wchar_t *yes;
     const wchar_t *no;
     const wchar_t *ipAddress;
+    const wchar_t *autoconfigurationAddress;
     const wchar_t *subnetPrefix;
     const wchar_t *mask;
     const wchar_t *defaultGateway;
@@ -106,6 +114,7 @@ constexpr Texts ENGLISH{
     L"Yes",
     L"No",
     L"IP Address",
+    L"Autoconfiguration IP Address",
     L"Subnet Prefix",
     L"mask",
     L"Default Gateway",
@@ -149,6 +158,7 @@ constexpr Texts GERMAN{
     L"Ja",
     L"Nein",
     L"IP-Adresse",
+    L"Autokonfigurations-IP-Adresse",
     L"Subnetzpr\u00e4fix",
     L"Maske",
     L"Standardgateway",
@@ -271,7 +281,8 @@ std::optional<int> prefixLength(const std::wstring &maskText) {
 struct Address {
     std::uint32_t address = 0;
     int prefix = 0;
-    bool dhcp = false; // the lease's, with its lifetime
+    bool dhcp = false;              // the lease's, with its lifetime, or the autoconfiguration one
+    bool autoconfiguration = false; // 169.254.X.Y, while DHCP finds no server
 
     std::wstring withPrefix() const { return formatIpv4(address) + L'/' + std::to_wstring(prefix); }
 };
@@ -325,8 +336,8 @@ public:
                 const std::size_t slash = value.find('/');
                 const auto address = parseIpv4(fromUtf8(value.substr(0, slash)));
                 if (address && slash != std::string::npos) {
-                    found.addresses.push_back(
-                        {*address, std::stoi(value.substr(slash + 1)), source == "dhcp"});
+                    found.addresses.push_back({*address, std::stoi(value.substr(slash + 1)),
+                                               source != "static", source == "autoconfiguration"});
                 }
             } else if (kind == "gateway") {
                 found.gateways.push_back(fromUtf8(value));
@@ -374,7 +385,8 @@ int showConfig(const Kernel &kernel, const std::wstring &name) {
     labelled(t.dhcpEnabled, dhcp ? t.yes : t.no);
     for (const Address &entry : view.addresses) {
         const std::uint32_t mask = maskOf(entry.prefix);
-        labelled(t.ipAddress, formatIpv4(entry.address));
+        labelled(entry.autoconfiguration ? t.autoconfigurationAddress : t.ipAddress,
+                 formatIpv4(entry.address));
         labelled(t.subnetPrefix, formatIpv4(entry.address & mask) + L'/' +
                                      std::to_wstring(entry.prefix) + L" (" + t.mask + L' ' +
                                      formatIpv4(mask) + L')');

@@ -21,6 +21,10 @@ inline constexpr wchar_t DHCP[] = L"dhcp";
 /// Per interface: Windows' "DHCP/static IP coexistence" (default off): an add keeps the lease.
 /// "set interface ... dhcpstaticipcoexistence=" sets it.
 inline constexpr wchar_t COEXISTENCE[] = L"coexistence";
+/// Per interface: how many seconds DHCP asks for a lease before the adapter takes an
+/// autoconfiguration address (default 10). netsh_model_kernel.sh reads it each time DHCP gives
+/// up asking, so a change counts while DHCP runs.
+inline constexpr wchar_t AUTOCONFIGURATION_DELAY[] = L"autoconfigurationdelay";
 /// Per interface: the DNS servers set by hand, blank-separated (default none).
 inline constexpr wchar_t DNS_SERVERS[] = L"dns";
 

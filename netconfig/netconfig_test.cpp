@@ -783,6 +783,17 @@ TEST(EnableDhcp, RefusalIsTheResult) {
 // ---------------------------------------------------------------------------------------
 // An address beside the DHCP lease, and the way back to DHCP only.
 
+// A host whose every command gives result, and which records what it was asked to run.
+Host answeringEveryCommand(QList<QStringList> &ran, const hostshell::CommandResult &result) {
+    return Host{.queryInterfaces = {},
+                .runCommand =
+                    [&ran, result](const QStringList &command) {
+                        ran.append(command);
+                        return result;
+                    },
+                .startCommand = {}};
+}
+
 struct CoexistenceReport {
     const char *name;
     hostshell::CommandResult result;
@@ -825,13 +836,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, CoexistenceReports, testing::ValuesIn(COEXISTE
 
 TEST_P(CoexistenceReports, ReadTheCoexistenceLineOnly) {
     QList<QStringList> ran;
-    Host host{.queryInterfaces = {},
-              .runCommand =
-                  [&](const QStringList &command) {
-                      ran.append(command);
-                      return GetParam().result;
-                  },
-              .startCommand = {}};
+    const Host host = answeringEveryCommand(ran, GetParam().result);
 
     EXPECT_EQ(readCoexistence(host, "Ethernet 2"), GetParam().read);
     EXPECT_EQ(ran, (QList<QStringList>{{"netsh", "interface", "ipv4", "show", "interface",
@@ -1083,13 +1088,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, OriginReports, testing::ValuesIn(ORIGIN_REPORT
 
 TEST_P(OriginReports, TypeEachAddressOfTheTable) {
     QList<QStringList> ran;
-    Host host{.queryInterfaces = {},
-              .runCommand =
-                  [&](const QStringList &command) {
-                      ran.append(command);
-                      return GetParam().result;
-                  },
-              .startCommand = {}};
+    const Host host = answeringEveryCommand(ran, GetParam().result);
 
     EXPECT_EQ(readAddressOrigins(host, "Ethernet 2"), GetParam().read);
     EXPECT_EQ(ran, (QList<QStringList>{{"netsh", "interface", "ipv4", "show", "ipaddresses",

@@ -5,12 +5,12 @@
 #include "mainwindow.h"
 #include "texts.h"
 #include "translations.h"
+#include "ts_messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -19,7 +19,6 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTest>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -28,44 +27,6 @@
 using namespace netconfig::fakes;
 
 namespace {
-
-/// One text of a .ts file: the English source and its translations (two for a plural).
-struct Message {
-    QString source;
-    QStringList translations;
-};
-
-/// The texts of a language, read from its .ts file.
-QList<Message> messagesOf(const QString &language) {
-    QFile file(QStringLiteral(":/ts/maro_%1.ts").arg(language));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QList<Message> messages;
-    bool numerus = false;
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        if (reader.name() == u"message") {
-            messages.append(Message{});
-            numerus = reader.attributes().value(QStringLiteral("numerus")) == u"yes";
-        } else if (reader.name() == u"source") {
-            messages.last().source = reader.readElementText();
-        } else if ((reader.name() == u"translation" && !numerus) ||
-                   reader.name() == u"numerusform") {
-            // An unfinished translation is left out, as lrelease leaves it out.
-            const bool unfinished =
-                reader.attributes().value(QStringLiteral("type")) == u"unfinished";
-            const QString text = reader.readElementText();
-            if (!unfinished && !text.isEmpty()) {
-                messages.last().translations.append(text);
-            }
-        }
-    }
-    return messages;
-}
 
 /// A pattern for text with its placeholders (%1, %n) standing for any text.
 QString pattern(const QString &text) {
@@ -140,10 +101,11 @@ protected:
         ASSERT_TRUE(QLocale::system().uiLanguages().value(0).startsWith(language.left(2)))
             << QLocale::system().uiLanguages().join(u' ').toStdString();
         ASSERT_EQ(translations.language(), language);
-        const QList<Message> messages = messagesOf(language);
+        const QList<maro::tests::TsMessage> messages =
+            maro::tests::tsMessages(QStringLiteral(":/ts/maro_%1.ts").arg(language));
         ASSERT_GT(messages.size(), 40);
         QStringList own;
-        for (const Message &message : messages) {
+        for (const maro::tests::TsMessage &message : messages) {
             ASSERT_FALSE(message.translations.isEmpty()) << message.source.toStdString();
             for (const QString &translation : message.translations) {
                 own.append(pattern(translation));

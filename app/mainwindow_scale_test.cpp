@@ -5,15 +5,14 @@
 #include "fake_netsh.h"
 #include "mainwindow.h"
 #include "translations.h"
+#include "ts_messages.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -21,28 +20,6 @@
 using namespace netconfig::fakes;
 
 namespace {
-
-/// The source texts of the program, as a .ts file lists them, and whether each takes a count.
-QList<std::pair<QString, bool>> sourceTexts() {
-    QFile file(QStringLiteral(":/ts/maro_de.ts"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QList<std::pair<QString, bool>> sources;
-    bool numerus = false;
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        if (reader.name() == u"message") {
-            numerus = reader.attributes().value(QStringLiteral("numerus")) == u"yes";
-        } else if (reader.name() == u"source") {
-            sources.append({reader.readElementText(), numerus});
-        }
-    }
-    return sources;
-}
 
 class ScaledWindow : public testing::Test {
 protected:
@@ -108,14 +85,16 @@ TEST_F(ScaledWindow, EverySentenceShowsWholeOnTheStatusLine) {
     auto *statusLabel = window->findChild<QLabel *>(QStringLiteral("statusLabel"));
     ASSERT_NE(statusLabel, nullptr);
     const int width = window->width();
-    const QList<std::pair<QString, bool>> sources = sourceTexts();
-    ASSERT_GT(sources.size(), 40);
+    // The program's source texts, as a .ts file lists them.
+    const QList<maro::tests::TsMessage> messages =
+        maro::tests::tsMessages(QStringLiteral(":/ts/maro_de.ts"));
+    ASSERT_GT(messages.size(), 40);
     const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
-    for (const auto &[source, numerus] : sources) {
-        const QByteArray text = source.toUtf8();
+    for (const maro::tests::TsMessage &message : messages) {
+        const QByteArray text = message.source.toUtf8();
         for (const QString &value : {LONG_NAME, TWO_ADDRESSES}) {
             // A count picks the plural form: one, a few and many.
-            for (const int n : numerus ? QList<int>{1, 3, 25} : QList<int>{-1}) {
+            for (const int n : message.numerus ? QList<int>{1, 3, 25} : QList<int>{-1}) {
                 QString sentence = maro::translated(text.constData(), n);
                 while (sentence.contains(placeholder)) {
                     sentence = sentence.arg(value);

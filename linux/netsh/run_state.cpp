@@ -1,24 +1,20 @@
 #include "run_state.h"
 
+#include "network_namespace.h"
+#include "process_identity.h"
 #include "text.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <net/if.h>
 #include <regex>
 #include <sstream>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -82,151 +78,6 @@ result<> write_replacing(const std::string &path, const std::string &text) {
     return {};
 }
 
-std::string read_file(const std::string &path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The start time of a process (field 22 of its stat file), which tells it from any later
-// process that is given the same pid.
-std::optional<std::uint64_t> start_time_of(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    // The command name in parentheses may itself hold blanks and parentheses.
-    const auto name_end = stat.rfind(')');
-    if (name_end == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream fields(stat.substr(name_end + 1));
-    std::string state;
-    fields >> state;
-    if (state == "Z" || state == "X") {
-        return std::nullopt;
-    }
-    std::string field;
-    for (int number = 4; number < 22 && fields >> field; ++number) {
-    }
-    std::uint64_t start = 0;
-    return fields >> start ? std::optional(start) : std::nullopt;
-}
-
-// Real, effective, saved and file-system user ids all 0. The owner of /proc/PID says less: a
-// process that makes itself undumpable shows as root's there.
-bool runs_as_root(pid_t pid) {
-    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Uid:", 0) == 0) {
-            std::istringstream ids(line.substr(4));
-            int count = 0;
-            for (long id = 0; ids >> id; ++count) {
-                if (id != 0) {
-                    return false;
-                }
-            }
-            return count == 4;
-        }
-    }
-    return false;
-}
-
-struct client_record {
-    pid_t pid = 0;
-    std::uint64_t start_time = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-std::optional<client_record> parse_client_record(const std::string &text) {
-    std::istringstream words(text);
-    client_record record;
-    if (!(words >> record.pid >> record.start_time >> record.device >> record.inode) ||
-        record.pid <= 0) {
-        return std::nullopt;
-    }
-    return record;
-}
-
-bool is_recorded_client(const client_record &record) {
-    if (start_time_of(record.pid) != record.start_time || !runs_as_root(record.pid)) {
-        return false;
-    }
-    // Only root may look at another root process's executable; whoever may not has seen
-    // enough above.
-    struct stat executable {};
-    if (stat(("/proc/" + std::to_string(record.pid) + "/exe").c_str(), &executable) != 0) {
-        return errno == EACCES && geteuid() != 0;
-    }
-    return executable.st_dev == record.device && executable.st_ino == record.inode;
-}
-
-std::optional<std::uint64_t> namespace_cookie() {
-    const unique_fd probe(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    std::uint64_t cookie = 0;
-    socklen_t size = sizeof cookie;
-    if (!probe.valid() ||
-        getsockopt(probe.get(), SOL_SOCKET, SO_NETNS_COOKIE, &cookie, &size) != 0 ||
-        size != sizeof cookie) {
-        return std::nullopt;
-    }
-    return cookie;
-}
-
-// The inode number of this thread's network namespace. Unlike the cookie, it can be read for
-// a namespace without entering it, from any of its processes or bind mounts.
-std::optional<ino_t> namespace_inode() {
-    struct stat status {};
-    if (stat("/proc/thread-self/ns/net", &status) != 0) {
-        return std::nullopt;
-    }
-    return status.st_ino;
-}
-
-// Whether a network namespace with this inode number may still exist: a thread in it, or a
-// bind mount of it seen from here (as "ip netns add" makes). Root cannot examine only the
-// threads of a user namespace above its own, such as a container's host, which have no part in
-// the namespaces made in here.
-bool namespace_may_exist(ino_t inode) {
-    const std::unique_ptr<DIR, int (*)(DIR *)> processes(opendir("/proc"), closedir);
-    if (!processes) {
-        return true;
-    }
-    while (const dirent *process = readdir(processes.get())) {
-        if (!std::isdigit(static_cast<unsigned char>(process->d_name[0]))) {
-            continue;
-        }
-        const std::string tasks = std::string("/proc/") + process->d_name + "/task";
-        const std::unique_ptr<DIR, int (*)(DIR *)> threads(opendir(tasks.c_str()), closedir);
-        while (threads) {
-            const dirent *thread = readdir(threads.get());
-            if (thread == nullptr) {
-                break;
-            }
-            if (thread->d_name[0] == '.') {
-                continue;
-            }
-            struct stat status {};
-            if (stat((tasks + "/" + thread->d_name + "/ns/net").c_str(), &status) == 0 &&
-                status.st_ino == inode) {
-                return true;
-            }
-        }
-    }
-    // The fourth field of a mount is its root, "net:[INODE]" for a namespace's bind mount.
-    std::istringstream mounts(read_file("/proc/self/mountinfo"));
-    const std::string root = "net:[" + std::to_string(inode) + "]";
-    for (std::string line; std::getline(mounts, line);) {
-        std::istringstream fields(line);
-        std::string field;
-        for (int number = 1; number <= 4 && fields >> field; ++number) {
-        }
-        if (field == root) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Whether the open file is still the one at path: a sweep may have removed it meanwhile.
 bool still_at(int fd, const std::string &path) {
     struct stat held {};
@@ -249,21 +100,17 @@ result<interface_state> interface_state::for_interface(int ifindex,
 }
 
 bool interface_state::client_running() const {
-    const auto record = parse_client_record(read_file(in(directory_, client_name)));
-    return record && is_recorded_client(*record);
+    const auto client = parse_identity_record(read_file(in(directory_, client_name)));
+    return client && runs_as_recorded(*client);
 }
 
 result<> interface_state::record_client(pid_t pid, const std::string &program) const {
-    const auto start_time = start_time_of(pid);
-    struct stat executable {};
-    if (!start_time || stat(program.c_str(), &executable) != 0) {
+    const auto client = identify_process(pid, program);
+    if (!client) {
         return problem{"Cannot identify the DHCP client just started for " +
                        quoted(interface_name_) + "."};
     }
-    return write_replacing(in(directory_, client_name),
-                           std::to_string(pid) + " " + std::to_string(*start_time) + " " +
-                               std::to_string(executable.st_dev) + " " +
-                               std::to_string(executable.st_ino) + "\n");
+    return write_replacing(in(directory_, client_name), identity_record(*client));
 }
 
 result<unique_fd> interface_state::lock() const {
@@ -306,13 +153,7 @@ result<unique_fd> interface_state::lock() const {
 }
 
 std::optional<lease> interface_state::recorded_lease() const {
-    std::ifstream file(in(directory_, lease_name));
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse_lease_record(text.str());
+    return parse_lease_record(read_file(in(directory_, lease_name)));
 }
 
 result<> interface_state::record_lease(const lease &granted) const {

@@ -1,6 +1,8 @@
 #include "text.h"
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace netsh {
@@ -51,6 +53,13 @@ std::string quoted(std::string_view text) {
     result += printable(text);
     result += '"';
     return result;
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 } // namespace netsh

@@ -14,4 +14,7 @@ bool is_utf8(std::string_view text);
 /// printable(text) in double quotes.
 std::string quoted(std::string_view text);
 
+/// The whole file, or what of it could be read: nothing when it cannot be opened.
+std::string read_file(const std::string &path);
+
 } // namespace netsh

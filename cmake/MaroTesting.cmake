@@ -2,6 +2,16 @@
 # Windows build under Wine draws on Qt's windows platform instead (cmake/MaroWine.cmake).
 set(MARO_GUI_TEST_PLATFORM offscreen)
 
+# maro_test_code(target ...)
+# The tests' own code is compiled without the optimiser, whatever the build type: it is most of
+# what a build compiles, and three times as fast to compile so; no test measures its speed. The
+# code under test, in the libraries the tests link, keeps the build type's flags.
+function(maro_test_code)
+    foreach(target IN LISTS ARGN)
+        target_compile_options(${target} PRIVATE -O0)
+    endforeach()
+endfunction()
+
 # maro_add_test(NAME name LABEL unit|gui|system SOURCES ... [LIBRARIES ...] [ENVIRONMENT ...]
 #               [TIMEOUT seconds] [SHARDS n] [OWN_MAIN])
 # One GoogleTest executable, registered with CTest carrying its tier label: as one test, or with
@@ -12,6 +22,7 @@ function(maro_add_test)
     cmake_parse_arguments(T "OWN_MAIN" "NAME;LABEL;TIMEOUT;SHARDS" "SOURCES;LIBRARIES;ENVIRONMENT"
                           ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
+    maro_test_code(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock)
     if(NOT T_OWN_MAIN)
         target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)

@@ -1,6 +1,7 @@
 # The end-to-end test needs a real display for the browser path (xdg-open), so it runs under
 # Xvfb; the offscreen platform cannot open URLs.
 add_executable(e2e_test e2e_test.cpp)
+maro_test_code(e2e_test)
 target_link_libraries(e2e_test PRIVATE maro_rig e2e_flow)
 target_compile_definitions(e2e_test PRIVATE NETSH_DIR="$<TARGET_FILE_DIR:netsh>")
 add_dependencies(e2e_test netsh)

@@ -5,19 +5,22 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/sched.h>
 #include <net/if.h>
 #include <regex>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -542,22 +545,32 @@ TEST_F(NetshSystem, ClientWhosePidIsTakenOverCountsAsGone) {
         impostorArgs.push_back(argument.data());
     }
     impostorArgs.push_back(nullptr);
-    pid_t impostor = -1;
-    for (int attempt = 0; attempt < 200 && impostor != pid; ++attempt) {
-        std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1;
-        impostor = ::fork();
-        if (impostor == 0) {
-            if (::getpid() == pid && ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
-                ::setuid(65534) == 0) {
-                ::execv("/bin/bash", impostorArgs.data());
-            }
-            ::_exit(0);
+    // clone3 asks for that very pid, which no fork elsewhere on the machine can take first.
+    // The child is a raw clone, so it drops its privileges by raw system calls: glibc's would
+    // wait for the parent's other threads, which the child does not have.
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<std::uintptr_t>(&pid);
+    args.set_tid_size = 1;
+    const auto impostor = static_cast<pid_t>(::syscall(SYS_clone3, &args, sizeof args));
+    if (impostor == 0) {
+        if (::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setgid, 65534) == 0 &&
+            ::syscall(SYS_setuid, 65534) == 0) {
+            ::execv("/bin/bash", impostorArgs.data());
         }
-        if (impostor != pid) {
-            ::waitpid(impostor, nullptr, 0);
-        }
+        ::_exit(0);
     }
-    ASSERT_EQ(impostor, pid) << "the pid was not free again";
+    ASSERT_EQ(impostor, pid) << "the pid was not free again: " << std::strerror(errno);
+    // It stands once it runs, as nobody, under the client's command line.
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(proc + "/cmdline").rfind("udhcpc", 0) != 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(readFile(proc + "/cmdline").rfind("udhcpc", 0), 0U) << "the impostor never ran";
+    ASSERT_NE(readFile(proc + "/status").find("Uid:\t65534\t65534\t65534\t65534"),
+              std::string::npos);
 
     const std::string shown = netsh(*rig_, {"show", "config", "pc0"}).output;
     EXPECT_NE(shown.find("DHCP enabled:                         No"), std::string::npos) << shown;
